@@ -22,6 +22,7 @@ struct JetColumnDef {
   std::string name;
   JetType type = JetType::Long;
   int size = 0;  // characters of a Text column (255 at most); 0 for the others
+  bool autoNumber = false;  // a Long the database numbers itself (the column's auto-number flag)
 };
 
 // A cell: no value is NULL; dates are days since 30 December 1899 (the time the fraction).

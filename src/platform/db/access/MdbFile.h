@@ -42,6 +42,7 @@ struct MdbColumn {
   std::string name;
   MdbColumnKind kind = MdbColumnKind::Other;
   int size = 0;  // the declared size of a Text column, in characters
+  bool autoNumber = false;  // a Long the database numbers itself: never Null in a sound row
 };
 
 // What the file system says of a file's content; it changes when the file is written.
@@ -84,7 +85,8 @@ class MdbFile {
   // numbers, Long as 32-bit, Boolean as Boolean, Single, Double, Currency and Numeric as
   // Double, Date/Time as core::Date, Text and Memo as whole UTF-8 text, binary kinds as
   // their bytes in a String. The sink may move the values out. Throws MdbError (NoTable,
-  // Damaged naming the table, the page and what was wrong, Unreadable); what the sink
+  // Damaged naming the table, the page and what was wrong, Unreadable; a Null in an
+  // auto-number column is Damaged too: no sound row has one); what the sink
   // throws goes on to the caller.
   void ReadTable(const std::string& table, const std::function<void(std::vector<core::Value>& row)>& sink);
 
