@@ -1,9 +1,9 @@
 // Texts cross to the driver as UTF-16 and come back unchanged.
-#include "platform/db/WideText.h"
+#include "platform/db/odbc/WideText.h"
 
 #include <gtest/gtest.h>
 
-using platform::db::WideText;
+using platform::db::odbc::WideText;
 
 TEST(WideText, RoundTripsEveryPlane) {
   for (std::string s : {"", "plain", "Ölstand über 3 m³", "温度", "\xF0\x9F\x94\xA7 wrench", "a\tb\nc"}) {

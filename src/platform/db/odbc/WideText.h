@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 // UTF-8 <-> UTF-16 for the wide ODBC calls. The layer talks to drivers in
 // UTF-16 only, so texts reach the database unchanged whatever the locale.
@@ -23,4 +23,4 @@ class WideText {
   static std::string ToUtf8(const SQLWCHAR* units);
 };
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

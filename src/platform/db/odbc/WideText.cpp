@@ -1,6 +1,6 @@
-#include "platform/db/WideText.h"
+#include "platform/db/odbc/WideText.h"
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string WideText::ToUtf8(const SQLWCHAR* units) {
   return ToUtf8(units, n);
 }
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

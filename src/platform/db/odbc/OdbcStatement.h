@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/OdbcHandle.h"
+#include "platform/db/DbTypes.h"
 #include "platform/db/ResultTable.h"
+#include "platform/db/odbc/OdbcHandle.h"
 
 namespace platform::db {
-
 class InFlightCall;
-class OdbcLink;
 class Parameter;
+}  // namespace platform::db
+
+namespace platform::db::odbc {
+
 
 // One run of one statement on an open link: binds the parameters by position,
 // executes, copies the first result's rows, consumes any further results (so
@@ -21,7 +24,8 @@ class Parameter;
 class OdbcStatement {
  public:
   // timeoutSeconds: 0 = no limit. Throws DbException.
-  OdbcStatement(OdbcLink& link, int timeoutSeconds);
+  // On the open connection dbc of a driver of that family.
+  OdbcStatement(SQLHDBC dbc, DriverFamily family, int timeoutSeconds);
 
   // The rows of the first result that has columns; null when none has.
   // recordsAffected, when given, gets the driver's row count (-1 when none). With a sink, the
@@ -39,11 +43,11 @@ class OdbcStatement {
   std::unique_ptr<ResultTable> ReadAll(const RowSink* sink = nullptr);
   void SetTimeout(int seconds);
   // Cuts the timeout of a call begun after a stop request.
-  void Begin(const InFlightCall& call);
+  void Begin(const platform::db::InFlightCall& call);
 
-  OdbcLink& link_;
+  DriverFamily family_;
   OdbcHandle stmt_;
   int timeoutSeconds_;
 };
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

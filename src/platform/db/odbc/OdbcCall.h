@@ -7,7 +7,7 @@
 
 #include "platform/db/DbError.h"
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 // The one checked helper every ODBC call of the layer goes through: a call that
 // failed throws DbException carrying the handle's diagnostics (native number,
@@ -22,4 +22,4 @@ class OdbcCall {
   static std::vector<DbError> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 };
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

@@ -1,4 +1,4 @@
-#include "platform/db/OdbcStatement.h"
+#include "platform/db/odbc/OdbcStatement.h"
 
 #include <sqlext.h>
 
@@ -12,12 +12,11 @@
 
 #include "platform/db/DbException.h"
 #include "platform/db/InFlightCalls.h"
-#include "platform/db/OdbcCall.h"
-#include "platform/db/OdbcLink.h"
+#include "platform/db/odbc/OdbcCall.h"
 #include "platform/db/Parameter.h"
-#include "platform/db/WideText.h"
+#include "platform/db/odbc/WideText.h"
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 namespace {
 
@@ -50,6 +49,41 @@ Kind KindOfColumn(SQLSMALLINT sqlType) {
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY: return Kind::Binary;
     default: return Kind::Text;
+  }
+}
+
+// The nearest DataTypeEnum of an ODBC SQL type.
+DataTypeEnum TypeOfColumn(SQLSMALLINT sqlType) {
+  switch (sqlType) {
+    case SQL_SMALLINT: return adSmallInt;
+    case SQL_TINYINT: return adTinyInt;
+    case SQL_INTEGER: return adInteger;
+    case SQL_BIGINT: return adBigInt;
+    case SQL_BIT: return adBoolean;
+    case SQL_REAL: return adSingle;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return adDouble;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: return adNumeric;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return adDBDate;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case -154: return adDBTime;  // SQL Server time(n)
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+    case -155: return adDBTimeStamp;  // SQL Server datetimeoffset
+    case SQL_CHAR: return adChar;
+    case SQL_VARCHAR: return adVarChar;
+    case SQL_LONGVARCHAR: return adLongVarChar;
+    case SQL_WCHAR: return adWChar;
+    case SQL_WVARCHAR: return adVarWChar;
+    case SQL_WLONGVARCHAR: return adLongVarWChar;
+    case SQL_BINARY: return adBinary;
+    case SQL_VARBINARY: return adVarBinary;
+    case SQL_LONGVARBINARY: return adLongVarBinary;
+    case SQL_GUID: return adGUID;
+    default: return adVarWChar;  // anything else is read as its text
   }
 }
 
@@ -272,8 +306,8 @@ void ReadBack(Parameter& p, const Slot& s) {
 
 }  // namespace
 
-OdbcStatement::OdbcStatement(OdbcLink& link, int timeoutSeconds)
-    : link_(link), stmt_(SQL_HANDLE_STMT, link.Dbc()), timeoutSeconds_(timeoutSeconds) {
+OdbcStatement::OdbcStatement(SQLHDBC dbc, DriverFamily family, int timeoutSeconds)
+    : family_(family), stmt_(SQL_HANDLE_STMT, dbc), timeoutSeconds_(timeoutSeconds) {
   SetTimeout(timeoutSeconds);
 }
 
@@ -300,11 +334,11 @@ std::unique_ptr<ResultTable> OdbcStatement::Run(const std::string& text, const s
 
   std::vector<Slot> slots(params.size());
   for (size_t i = 0; i < params.size(); ++i)
-    Bind(st, static_cast<SQLUSMALLINT>(i + 1), *params[i], slots[i], link_.Family());
+    Bind(st, static_cast<SQLUSMALLINT>(i + 1), *params[i], slots[i], family_);
 
   auto wide = WideText::FromUtf8(text);
   // From here until every result is read, a stop may cancel the statement from another thread.
-  const InFlightCall inFlight(st);
+  const InFlightCall inFlight([st] { (void)SQLCancel(st); });
   Begin(inFlight);
   SQLRETURN rc = check(SQLExecDirectW(st, wide.data(), SQL_NTS), "SQLExecDirect");
 
@@ -493,7 +527,7 @@ std::vector<std::string> OdbcStatement::PrimaryKeyColumns(const std::string& sch
   SQLHSTMT st = stmt_.Get();
   auto wideSchema = WideText::FromUtf8(schema);
   auto wideTable = WideText::FromUtf8(table);
-  const InFlightCall inFlight(st);
+  const InFlightCall inFlight([st] { (void)SQLCancel(st); });
   Begin(inFlight);
   OdbcCall::Check(SQLPrimaryKeysW(st, nullptr, 0, schema.empty() ? nullptr : wideSchema.data(),
                                   schema.empty() ? 0 : SQL_NTS, wideTable.data(), SQL_NTS),
@@ -527,8 +561,7 @@ std::unique_ptr<ResultTable> OdbcStatement::ReadAll(const RowSink* sink) {
     check(SQLDescribeColW(st, c, name, kNameUnits, &nameLen, &type, &size, &digits, &nullable), "SQLDescribeCol");
     ResultTable::Column col;
     col.name = WideText::ToUtf8(name, static_cast<size_t>(std::min<SQLSMALLINT>(nameLen, kNameUnits - 1)));
-    col.sqlType = type;
-    col.type = ResultTable::TypeOf(type);
+    col.type = TypeOfColumn(type);
     col.size = size;
     table->columns.push_back(std::move(col));
     kinds.push_back(KindOfColumn(type));
@@ -545,4 +578,4 @@ std::unique_ptr<ResultTable> OdbcStatement::ReadAll(const RowSink* sink) {
   return table;
 }
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

@@ -1,10 +1,10 @@
-#include "platform/db/OdbcHandle.h"
+#include "platform/db/odbc/OdbcHandle.h"
 
 #include <utility>
 
-#include "platform/db/OdbcCall.h"
+#include "platform/db/odbc/OdbcCall.h"
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
   SQLHANDLE h = SQL_NULL_HANDLE;
@@ -38,4 +38,4 @@ void OdbcHandle::Reset() noexcept {
 
 void OdbcHandle::Release() noexcept { handle_ = SQL_NULL_HANDLE; }
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

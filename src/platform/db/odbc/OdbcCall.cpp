@@ -1,4 +1,4 @@
-#include "platform/db/OdbcCall.h"
+#include "platform/db/odbc/OdbcCall.h"
 
 #include <sqlext.h>
 
@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "platform/db/DbException.h"
-#include "platform/db/WideText.h"
+#include "platform/db/odbc/WideText.h"
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::vector<DbError> OdbcCall::Diagnostics(SQLSMALLINT handleType, SQLHANDLE han
   return errors;
 }
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

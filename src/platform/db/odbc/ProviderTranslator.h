@@ -6,7 +6,7 @@
 
 #include "platform/db/DbTypes.h"
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 // Turns a connection string in its OLE DB form into the ODBC connection string
 // of an installed driver. The provider picks the driver:
@@ -40,4 +40,4 @@ class ProviderTranslator {
   static std::vector<std::string> InstalledDrivers();
 };
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

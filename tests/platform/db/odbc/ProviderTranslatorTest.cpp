@@ -1,10 +1,10 @@
 // The OLE DB connection strings the program writes become ODBC strings of an installed driver.
-#include "platform/db/ProviderTranslator.h"
+#include "platform/db/odbc/ProviderTranslator.h"
 
 #include <gtest/gtest.h>
 
 using platform::db::DriverFamily;
-using platform::db::ProviderTranslator;
+using platform::db::odbc::ProviderTranslator;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sql.h>
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 // Owns one ODBC handle (environment, connection or statement) and frees it when
 // destroyed. Move-only. Release() gives the handle up without freeing it, for a
@@ -31,4 +31,4 @@ class OdbcHandle {
   SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc

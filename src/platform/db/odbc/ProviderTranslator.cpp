@@ -1,4 +1,4 @@
-#include "platform/db/ProviderTranslator.h"
+#include "platform/db/odbc/ProviderTranslator.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "platform/db/ConnectionStringParts.h"
-#include "platform/db/OdbcCall.h"
-#include "platform/db/OdbcHandle.h"
+#include "platform/db/odbc/OdbcCall.h"
+#include "platform/db/odbc/OdbcHandle.h"
 
-namespace platform::db {
+namespace platform::db::odbc {
 
 namespace {
 
@@ -268,4 +268,4 @@ std::vector<std::string> ProviderTranslator::InstalledDrivers() {
   return out;
 }
 
-}  // namespace platform::db
+}  // namespace platform::db::odbc
