@@ -21,7 +21,7 @@ enum class JetType { Boolean, Byte, Integer, Long, Currency, Single, Double, Dat
 struct JetColumnDef {
   std::string name;
   JetType type = JetType::Long;
-  int size = 0;  // characters of a Text column (255 at most); 0 for the others
+  int size = 0;             // characters of a Text column (255 at most); 0 for the others
   bool autoNumber = false;  // a Long the database numbers itself (the column's auto-number flag)
 };
 
@@ -67,7 +67,10 @@ struct JetTableLayout {
   std::string name;
   std::uint32_t definitionPage = 0;
   std::vector<std::uint32_t> dataPages;
-  std::vector<std::uint32_t> longValuePages;  // pages that hold the table's memo chains
+  std::vector<std::uint32_t> longValuePages;  // pages that hold the table's long values (Memo), in file order
+  // Where each long value stored over several pages begins (page << 8 | row of its first
+  // piece), in the order the rows were given.
+  std::vector<std::uint32_t> longValueChains;
 };
 
 struct JetFileLayout {
