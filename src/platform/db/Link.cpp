@@ -1,14 +1,19 @@
 #include "platform/db/Link.h"
 
 #include "platform/db/Backend.h"
+#include "platform/db/ConnectionStringParts.h"
+#include "platform/db/access/AccessBackend.h"
 #include "platform/db/odbc/OdbcBackend.h"
 
 namespace platform::db {
 
 namespace {
 
-// The backend that serves the provider the connection string names.
-std::unique_ptr<Backend> BackendFor(const std::string& /*connectionString*/) {
+// The backend that serves the provider the connection string names: the Access backend for
+// the Jet and ACE providers, the ODBC backend for every other.
+std::unique_ptr<Backend> BackendFor(const std::string& connectionString) {
+  const std::string provider = ConnectionStringParts(connectionString).Get("Provider").value_or("");
+  if (access::AccessBackend::Serves(provider)) return std::make_unique<access::AccessBackend>();
   return std::make_unique<odbc::OdbcBackend>();
 }
 

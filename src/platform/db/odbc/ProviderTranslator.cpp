@@ -186,13 +186,10 @@ ProviderTranslator::Result ProviderTranslator::Translate(std::string_view oledb,
                        "and none is installed.");
       break;
     case Known::Access:
-      if (auto d = Installed("MDBTools", installed)) {
-        r.driver = *d;
-      } else {
-        return Failure("Provider '" + provider +
-                       "' needs the ODBC driver \"MDBTools\", and it is not installed.");
-      }
-      break;
+      // Access files are read by the program's own backend (platform/db/access), never
+      // through an ODBC driver: the MDBTools driver runs none of the program's statements.
+      return Failure("Provider '" + provider +
+                     "' names an Access file, which the program reads itself, not through an ODBC driver.");
     case Known::Odbc:
       break;
     case Known::None:

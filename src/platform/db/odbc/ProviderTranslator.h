@@ -13,7 +13,8 @@ namespace platform::db::odbc {
 //   SQLNCLI, SQLNCLI11, SQLOLEDB, MSOLEDBSQL   the first installed of
 //       "ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS";
 //   OraOLEDB.Oracle, MSDAORA                   an installed driver named "Oracle...";
-//   Microsoft.Jet.OLEDB.4.0, Microsoft.ACE.OLEDB.12.0   "MDBTools";
+//   Microsoft.Jet.OLEDB.4.0, Microsoft.ACE.OLEDB.12.0   none: a failure (the Access backend
+//                                              reads those files, access/AccessBackend.h);
 //   the name of an installed ODBC driver       that driver itself;
 //   MSDASQL, or no provider at all             the string is already an ODBC one
 //                                              (Driver=... or DSN=...) and passes unchanged.
