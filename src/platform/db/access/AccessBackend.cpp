@@ -97,8 +97,8 @@ bool AccessBackend::Serves(std::string_view provider) {
 void AccessBackend::Open(const std::string& connectionString, int /*connectionTimeoutSeconds*/) {
   path_ = ConnectionStringParts(connectionString).Get("Data Source").value_or("");
   // A stop cuts the pauses between reads short.
-  const InFlightCall call([this] { interruption_->Cancel(); });
   interruption_->Reset();
+  const InFlightCall call([this] { interruption_->Cancel(); });
   const Clock::time_point start = Clock::now();
   for (int read = 1;; ++read) {
     try {
@@ -263,8 +263,8 @@ std::unique_ptr<ResultTable> AccessBackend::Run(CommandTypeEnum type, const std:
     throw AccessFailure::Unreadable(path_, e.what());
   }
 
-  const InFlightCall call([this] { interruption_->Cancel(); });
   interruption_->Reset();
+  const InFlightCall call([this] { interruption_->Cancel(); });
   // A copy is not bounded by the command timeout (it is the file's size and the share's
   // speed, not a statement that waits); after a stop it is.
   const Deadline copyDeadline =
