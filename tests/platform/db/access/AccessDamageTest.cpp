@@ -62,6 +62,7 @@ TEST_F(AccessDamage, DamageThatStaysIsALostLinkNamingTheFileAndWhat) {
        [&](const jettest::JetFileLayout& l) { jettest::BreakLongValueChain(Mdb(), l, "Tbl_Transaction_PDA"); },
        "Tbl_Transaction_PDA"},
   };
+  ::testing::internal::CaptureStderr();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const jettest::JetFileLayout layout = WriteSound();
@@ -84,6 +85,7 @@ TEST_F(AccessDamage, DamageThatStaysIsALostLinkNamingTheFileAndWhat) {
     WriteSound();
     EXPECT_EQ(Rows(cnn, "SELECT COUNT(*) FROM Tbl_Transaction_PDA"), (std::vector<std::string>{"300"}));
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "neither libmdb nor SQLite says a word of their own";
 }
 
 // A row whose auto-number is Null is no sound row: a writer's half-made row.

@@ -76,6 +76,7 @@ TEST_F(AccessFailures, OpeningNamesTheFileAndTheReason) {
        },
        {"3D000", FailureClass::Structure, {Mdb(), "encrypted"}}},
   };
+  ::testing::internal::CaptureStderr();
   for (const auto& c : cases) {
     c.prepare();
     Connection cnn;
@@ -87,6 +88,7 @@ TEST_F(AccessFailures, OpeningNamesTheFileAndTheReason) {
       EXPECT_EQ(cnn.Errors().size(), 1u) << c.what;
     }
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "neither libmdb nor SQLite says a word of their own";
 }
 
 TEST_F(AccessFailures, StatementsNameWhatTheFileLacks) {
