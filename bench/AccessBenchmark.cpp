@@ -205,6 +205,9 @@ void UseSource(bench::ServiceProgram& p, Cluster* cluster, const std::string& so
   else
     p.AccessSource(source);
   platform::db::access::SnapshotFile::Folder(p.ctx.app.Path + "/temp");
+  // K30418_BENCH_IN_MEMORY=1: the snapshot in memory whatever the file's size, to weigh the two.
+  if (const char* inMemory = std::getenv("K30418_BENCH_IN_MEMORY"); inMemory && *inMemory == '1')
+    platform::db::access::SnapshotFile::InMemoryUpTo(1ll << 40);
 }
 
 // The statements a service run sends DeraRed, in its order, on one shared connection: the

@@ -221,32 +221,28 @@ std::vector<std::string> AccessBackend::PrepareSnapshot(const JetStatement& stat
 }
 
 void AccessBackend::IndexFilterColumns(const JetStatement& statement, const std::vector<std::string>& tables) {
-  std::vector<std::string> indexed;
-  auto index = [&](const std::string& table, const std::string& column) {
+  // Per table: the columns compared for equality (a join's, a filter's), in the order the
+  // statement names them, then the first it compares by range or sorts on. One index on them
+  // lets a join reach a point's rows of an id window directly, in id order.
+  using Use = JetStatement::Use;
+  for (const std::string& table : tables) {
     const std::vector<MdbColumn>* columns = snapshot_->Columns(table);
-    if (!columns) return;
-    for (const MdbColumn& c : *columns) {
-      if (!SameName(c.name, column)) continue;
-      if (snapshot_->Index(table, c.name)) indexed.push_back(table);
-      return;
+    if (!columns) continue;
+    auto has = [&](const std::string& name) {
+      for (const MdbColumn& c : *columns)
+        if (SameName(c.name, name)) return true;
+      return false;
+    };
+    std::vector<std::string> equal, ordered;
+    for (const JetStatement::Name& n : statement.Names()) {
+      if (!n.afterSelectList || n.isFunction || n.use == Use::Other) continue;
+      if (!n.table.empty() && !SameName(n.table, table)) continue;
+      if (!has(n.name)) continue;
+      (n.use == Use::Equal ? equal : ordered).push_back(n.name);
     }
-  };
-  for (const JetStatement::Name& n : statement.Names()) {
-    if (!n.afterSelectList || n.isFunction) continue;
-    if (!n.table.empty()) {
-      for (const std::string& t : tables)
-        if (SameName(t, n.table)) index(t, n.name);
-    } else {
-      for (const std::string& t : tables) index(t, n.name);
-    }
-  }
-  std::vector<std::string> analyzed;
-  for (const std::string& t : indexed) {
-    bool done = false;
-    for (const std::string& a : analyzed) done = done || SameName(a, t);
-    if (done) continue;
-    snapshot_->Analyze(t);
-    analyzed.push_back(t);
+    std::vector<std::string> index = equal;
+    if (!ordered.empty()) index.push_back(ordered.front());
+    if (!index.empty() && snapshot_->Index(table, index)) snapshot_->Analyze(table);
   }
 }
 

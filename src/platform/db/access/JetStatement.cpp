@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <cstring>
 #include <stdexcept>
 #include <strings.h>
 
@@ -68,13 +69,46 @@ std::string SerialText(const std::string& literal) {
   return text;
 }
 
+bool SameWord(std::string_view text, std::size_t at, const char* word) {
+  const std::size_t n = std::strlen(word);
+  if (at + n > text.size() || ::strncasecmp(text.data() + at, word, n) != 0) return false;
+  return at + n == text.size() || !WordPart(text[at + n]);
+}
+
 }  // namespace
+
+JetStatement::Use JetStatement::UseOf(std::string_view text, std::size_t start, std::size_t end, bool inOrder) {
+  if (inOrder) return Use::Order;
+  // After the name (past the parentheses that close around it): the operator it is compared by.
+  std::size_t after = end;
+  while (after < text.size() && (Blank(text[after]) || text[after] == ')')) ++after;
+  if (after < text.size()) {
+    const std::string_view rest = text.substr(after);
+    if (rest.rfind("<>", 0) == 0) return Use::Other;
+    if (rest.rfind("<=", 0) == 0 || rest.rfind(">=", 0) == 0 || rest[0] == '<' || rest[0] == '>') return Use::Range;
+    if (rest[0] == '=') return Use::Equal;
+    if (SameWord(text, after, "IN")) return Use::Equal;
+    if (SameWord(text, after, "BETWEEN")) return Use::Range;
+  }
+  // Before it (past the parentheses that open around it): the other side of a comparison.
+  std::size_t before = start;
+  while (before > 0 && (Blank(text[before - 1]) || text[before - 1] == '(')) --before;
+  if (before == 0) return Use::Other;
+  const char c = text[before - 1];
+  const char b = before >= 2 ? text[before - 2] : ' ';
+  if (c == '=') return b == '<' || b == '>' ? Use::Range : Use::Equal;
+  if (c == '<' || c == '>') return c == '>' && b == '<' ? Use::Other : Use::Range;
+  return Use::Other;
+}
 
 JetStatement::JetStatement(std::string_view text) {
   bool afterSelectList = false;
-  // The parts of the name being read ("Tbl", "Col" of Tbl.Col) and whether a "." asks for more.
+  bool inOrder = false;  // after ORDER BY
+  // The parts of the name being read ("Tbl", "Col" of Tbl.Col), whether a "." asks for more,
+  // and where in the text the name begins and ends.
   std::vector<std::string> parts;
   bool wantPart = false;
+  std::size_t nameStart = 0, nameEnd = 0;
   auto endName = [&](bool isFunction) {
     if (parts.empty()) return;
     Name n;
@@ -82,13 +116,18 @@ JetStatement::JetStatement(std::string_view text) {
     if (parts.size() >= 2) n.table = parts[parts.size() - 2];
     n.afterSelectList = afterSelectList;
     n.isFunction = isFunction;
+    if (afterSelectList && !isFunction) n.use = UseOf(text, nameStart, nameEnd, inOrder);
     names_.push_back(std::move(n));
     parts.clear();
     wantPart = false;
   };
-  auto addPart = [&](std::string part) {
-    if (!wantPart) endName(false);
+  auto addPart = [&](std::string part, std::size_t start, std::size_t end) {
+    if (!wantPart) {
+      endName(false);
+      nameStart = start;
+    }
     parts.push_back(std::move(part));
+    nameEnd = end;
     wantPart = false;
   };
 
@@ -116,20 +155,27 @@ JetStatement::JetStatement(std::string_view text) {
         throw std::invalid_argument("A name in brackets has no closing ]: " + std::string(text.substr(i)));
       std::string name(text.substr(i + 1, close - i - 1));
       sql_ += DoubleQuoted(name);
-      addPart(std::move(name));
+      addPart(std::move(name), i, close + 1);
       i = close + 1;
     } else if (WordStart(c)) {
       std::size_t end = i;
       while (end < text.size() && WordPart(text[end])) ++end;
       std::string word(text.substr(i, end - i));
       sql_ += word;
+      const std::size_t start = i;
       i = end;
       if (!wantPart && ::strcasecmp(word.c_str(), "FROM") == 0) {
         endName(false);
         afterSelectList = true;
         continue;
       }
-      addPart(std::move(word));
+      if (!wantPart && ::strcasecmp(word.c_str(), "BY") == 0 && parts.size() == 1 &&
+          ::strcasecmp(parts[0].c_str(), "ORDER") == 0) {
+        parts.clear();  // ORDER BY is no name
+        inOrder = true;
+        continue;
+      }
+      addPart(std::move(word), start, end);
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       // A number, its "." and exponent included, is no part of a name.
       endName(false);

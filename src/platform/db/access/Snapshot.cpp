@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -207,14 +208,14 @@ int BindParameter(sqlite3_stmt* st, int at, const Parameter& p) {
 struct Snapshot::Table {
   std::string name;
   std::vector<MdbColumn> columns;
-  std::vector<bool> indexed;
+  std::vector<std::vector<std::size_t>> indexes;  // the column lists indexed
   int number = 0;  // gives its indexes names of their own
 };
 
 Snapshot::Snapshot(const MdbFileStamp& stamp, const std::string& folder) : stamp_(stamp) {
   if (!folder.empty()) file_ = std::make_unique<SnapshotFile>(folder);
   const std::string name = file_ ? file_->Path() : ":memory:";
-  const int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
@@ -281,7 +282,6 @@ void Snapshot::Copy(MdbFile& file, const std::string& table, const std::function
   for (const std::string& name : file.TableNames())
     if (SameName(name, table)) entry->name = name;
   if (entry->name.empty()) entry->name = table;
-  entry->indexed.assign(entry->columns.size(), false);
   entry->number = static_cast<int>(tables_.size()) + 1;
 
   std::string create = "CREATE TABLE " + Quoted(entry->name) + " (";
@@ -334,18 +334,24 @@ void Snapshot::Copy(MdbFile& file, const std::string& table, const std::function
   tables_.push_back(std::move(entry));
 }
 
-bool Snapshot::Index(const std::string& table, const std::string& column) {
+bool Snapshot::Index(const std::string& table, const std::vector<std::string>& columns) {
   Table* t = Find(table);
   if (!t) return false;
-  for (std::size_t i = 0; i < t->columns.size(); ++i) {
-    if (!SameName(t->columns[i].name, column)) continue;
-    if (t->indexed[i] || !Indexable(t->columns[i].kind)) return false;
-    Exec("CREATE INDEX " + Quoted("ix" + std::to_string(t->number) + "_" + std::to_string(i)) + " ON " +
-         Quoted(t->name) + " (" + Quoted(t->columns[i].name) + ")");
-    t->indexed[i] = true;
-    return true;
+  std::vector<std::size_t> list;
+  for (const std::string& column : columns) {
+    for (std::size_t i = 0; i < t->columns.size(); ++i) {
+      if (!SameName(t->columns[i].name, column) || !Indexable(t->columns[i].kind)) continue;
+      if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
+    }
   }
-  return false;
+  if (list.empty() || std::find(t->indexes.begin(), t->indexes.end(), list) != t->indexes.end()) return false;
+  std::string sql = "CREATE INDEX " +
+                    Quoted("ix" + std::to_string(t->number) + "_" + std::to_string(t->indexes.size() + 1)) + " ON " +
+                    Quoted(t->name) + " (";
+  for (std::size_t k = 0; k < list.size(); ++k) sql += (k ? ", " : "") + Quoted(t->columns[list[k]].name);
+  Exec(sql + ")");
+  t->indexes.push_back(std::move(list));
+  return true;
 }
 
 void Snapshot::Analyze(const std::string& table) {

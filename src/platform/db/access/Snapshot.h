@@ -60,9 +60,9 @@ class Snapshot {
   // or what between throws; a table whose copy failed is not in the snapshot.
   void Copy(MdbFile& file, const std::string& table, const std::function<void()>& between);
 
-  // Indexes the column of a copied table once; long texts and binary columns are not indexed.
-  // True when an index was made.
-  bool Index(const std::string& table, const std::string& column);
+  // Indexes columns of a copied table, in that order, once; long texts and binary columns are
+  // left out. True when an index was made.
+  bool Index(const std::string& table, const std::vector<std::string>& columns);
   // Gathers the table's statistics again, so that the planner weighs the indexes made since.
   void Analyze(const std::string& table);
 
