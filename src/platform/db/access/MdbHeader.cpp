@@ -1,7 +1,6 @@
 #include "platform/db/access/MdbHeader.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -47,12 +46,6 @@ constexpr Version kVersions[] = {
     {"ACE 15", "Access 2013"}, {"ACE 16", "Access 2016"},     {"ACE 17", "Access 2019"},
 };
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
 }  // namespace
 
 MdbHeader MdbHeader::Read(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
@@ -68,7 +61,7 @@ MdbHeader MdbHeader::Read(const std::string& path, const std::uint8_t* bytes, st
   MdbHeader header;
   header.version = bytes[kVersion];
   if (header.version >= static_cast<int>(std::size(kVersions))) {
-    throw MdbError(MdbProblem::Version, "The Access file \"" + path + "\" is of version " + Hex(header.version) +
+    throw MdbError(MdbProblem::Version, "The Access file \"" + path + "\" is of version " + HexByte(header.version) +
                                             ", newer than Access 2019; this reader reads Access 97 to Access 2019 files.");
   }
   header.formatName = kVersions[header.version].format;

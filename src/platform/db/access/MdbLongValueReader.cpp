@@ -31,15 +31,14 @@ std::pair<std::uint32_t, std::uint32_t> MdbLongValueReader::LongValueRow(std::ui
   if (p[0] != kPageData || std::memcmp(p + 4, "LVAL", 4) != 0) {
     throw MdbDamage(page, what + " points to page " + std::to_string(page) + ", which is no long-value page");
   }
-  const std::uint32_t rows = Get16(p + layout.rowCountOffset);
+  const std::uint32_t rows = layout.RowCount(p);
   if (row >= rows || layout.RowTableEnd(rows) > layout.pageSize) {
     throw MdbDamage(page, what + " points to row " + std::to_string(row) + " of page " + std::to_string(page) +
                               ", which holds " + std::to_string(rows) + " rows");
   }
-  const std::uint32_t start = Get16(p + layout.rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
-  const std::uint32_t end =
-      row == 0 ? layout.pageSize : Get16(p + layout.rowCountOffset + 2 * row) & kRowOffsetMask;
-  if (start < layout.RowTableEnd(rows) || end > layout.pageSize || start > end) {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  if (!layout.RowSpan(p, row, start, end)) {
     throw MdbDamage(page, what + ": row " + std::to_string(row) + " of page " + std::to_string(page) +
                               " does not fit its page");
   }

@@ -13,12 +13,6 @@ namespace {
 // names and many indexes fills a few).
 constexpr std::size_t kMostDefinitionPages = 64;
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
 MdbColumnKind KindOf(int type) {
   switch (type) {
     case MDB_BOOL: return MdbColumnKind::Boolean;
@@ -72,7 +66,7 @@ std::vector<std::uint8_t> MdbTableDefinition::ReadDefinition() const {
     file_.Read(at, page);
     if (page[0] != kPageTableDefinition) {
       throw MdbDamage(at, (first ? "the table definition page is of type " : "the table definition goes on to a page of type ") +
-                              Hex(page[0]) + ", not " + Hex(kPageTableDefinition));
+                              HexByte(page[0]) + ", not " + HexByte(kPageTableDefinition));
     }
     definition.insert(definition.end(), page.begin() + (first ? 0 : 8), page.end());
     const std::uint32_t next = Get32(page.data() + 4);
@@ -116,13 +110,13 @@ std::uint32_t MdbTableDefinition::CheckMapRow(std::uint32_t pointer, const char*
     throw MdbDamage(page, says + ", but " + d.what());
   }
   const std::uint8_t* p = row.data();
-  const std::uint32_t rows = Get16(p + layout.rowCountOffset);
+  const std::uint32_t rows = layout.RowCount(p);
   if (slot >= rows || layout.RowTableEnd(rows) > layout.pageSize) {
     throw MdbDamage(page, says + ", which holds " + std::to_string(rows) + " rows");
   }
-  const std::uint32_t start = Get16(p + layout.rowCountOffset + 2 + 2 * slot) & kRowOffsetMask;
-  const std::uint32_t end = slot == 0 ? layout.pageSize : Get16(p + layout.rowCountOffset + 2 * slot) & kRowOffsetMask;
-  if (start < layout.RowTableEnd(rows) || start > end || end > layout.pageSize) {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  if (!layout.RowSpan(p, slot, start, end)) {
     throw MdbDamage(page, says + ", which does not fit its page");
   }
   row.erase(row.begin() + end, row.end());
@@ -153,7 +147,7 @@ void MdbTableDefinition::CheckUsageMap(const std::vector<std::uint8_t>& definiti
       }
       if (page[0] != kPageUsageMap) {
         throw MdbDamage(mapPage, "the table's page map names page " + std::to_string(mapPage) + ", which is of type " +
-                                     Hex(page[0]) + ", not a map page");
+                                     HexByte(page[0]) + ", not a map page");
       }
     }
   }

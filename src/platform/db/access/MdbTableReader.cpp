@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/db/access/MdbDamage.h"
@@ -15,12 +14,6 @@ namespace {
 
 // A row moved more often than this in a chain of pointers is not believed.
 constexpr int kMostMoves = 8;
-
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
 
 template <typename T>
 T Load(const std::uint8_t* p) {
@@ -52,11 +45,11 @@ void MdbTableReader::CheckDataPage(const std::vector<std::uint8_t>& page, std::u
   const MdbLayout& layout = file_.Layout();
   const std::uint32_t owner = Get32(page.data() + 4);
   if (page[0] != kPageData || owner != table_.DefinitionPage()) {
-    throw MdbDamage(number, says + "is no data page of this table (its type is " + Hex(page[0]) +
+    throw MdbDamage(number, says + "is no data page of this table (its type is " + HexByte(page[0]) +
                                 (page[0] == kPageData ? ", its owner page " + std::to_string(owner) : std::string()) +
                                 ")");
   }
-  const std::uint32_t rows = Get16(page.data() + layout.rowCountOffset);
+  const std::uint32_t rows = layout.RowCount(page.data());
   if (layout.RowTableEnd(rows) > layout.pageSize) {
     throw MdbDamage(number, says + "claims " + std::to_string(rows) + " rows, more than fit in a page");
   }
@@ -64,12 +57,9 @@ void MdbTableReader::CheckDataPage(const std::vector<std::uint8_t>& page, std::u
 
 std::pair<std::uint32_t, std::uint32_t> MdbTableReader::RowBounds(const std::vector<std::uint8_t>& page,
                                                                   std::uint32_t number, std::uint32_t row) const {
-  const MdbLayout& layout = file_.Layout();
-  const std::uint8_t* p = page.data();
-  const std::uint32_t rows = Get16(p + layout.rowCountOffset);
-  const std::uint32_t start = Get16(p + layout.rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
-  const std::uint32_t end = row == 0 ? layout.pageSize : Get16(p + layout.rowCountOffset + 2 * row) & kRowOffsetMask;
-  if (start < layout.RowTableEnd(rows) || end > layout.pageSize || start >= end) {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  if (!file_.Layout().RowSpan(page.data(), row, start, end) || start == end) {
     throw MdbDamage(number, "row " + std::to_string(row) + " does not fit its page (it would run from byte " +
                                 std::to_string(start) + " to byte " + std::to_string(end) + ")");
   }
@@ -97,13 +87,13 @@ MdbTableReader::Place MdbTableReader::Follow(Place from) {
       }
     }
     CheckDataPage(*to.page, to.number, movedTo + "that page ");
-    const std::uint32_t rows = Get16(to.page->data() + layout.rowCountOffset);
+    const std::uint32_t rows = layout.RowCount(to.page->data());
     if (to.row >= rows) {
       throw MdbDamage(to.number, movedTo + "that page holds " + std::to_string(rows) + " rows");
     }
     std::tie(to.start, to.end) = RowBounds(*to.page, to.number, to.row);
     // Where a moved row landed it carries the deleted flag; only a further move matters here.
-    const std::uint16_t flags = Get16(to.page->data() + layout.rowCountOffset + 2 + 2 * to.row);
+    const std::uint16_t flags = layout.RowOffset(to.page->data(), to.row);
     if ((flags & kRowMoved) == 0) return to;
     from = to;
   }
@@ -113,13 +103,13 @@ MdbTableReader::Place MdbTableReader::Follow(Place from) {
 
 void MdbTableReader::Read(const Sink& sink, const std::vector<bool>& wanted) {
   const MdbLayout& layout = file_.Layout();
-  std::vector<core::Value> values(table_.Columns().size());
+  std::vector<core::Value> values;
   for (std::uint32_t number = table_.NextPage(0); number != 0; number = table_.NextPage(number)) {
     file_.Read(number, page_);
     CheckDataPage(page_, number, "the page ");
-    const std::uint32_t rows = Get16(page_.data() + layout.rowCountOffset);
+    const std::uint32_t rows = layout.RowCount(page_.data());
     for (std::uint32_t row = 0; row < rows; ++row) {
-      const std::uint16_t flags = Get16(page_.data() + layout.rowCountOffset + 2 + 2 * row);
+      const std::uint16_t flags = layout.RowOffset(page_.data(), row);
       if ((flags & kRowDeleted) != 0) continue;
       Place at{&page_, number, row, 0, 0};
       std::tie(at.start, at.end) = RowBounds(page_, number, row);
@@ -144,6 +134,7 @@ core::Value MdbTableReader::LongValue(const MdbColumnLayout& column, const Place
 
 void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, std::vector<core::Value>& values) {
   const std::vector<MdbColumnLayout>& columns = table_.Columns();
+  values.resize(columns.size());  // the sink may have taken the vector itself
   for (std::size_t i = 0; i < columns.size(); ++i) {
     core::Value& out = values[i];
     if (!wanted.empty() && !wanted[i]) {
