@@ -48,9 +48,8 @@ void WriteDeraRed(const std::string& path) {
   }
   jettest::JetTableDef questions = jettest::QuestionTable();
   for (int i = 1; i <= kQuestions; ++i) {
-    questions.rows.push_back({{std::int64_t{i % 40}, std::int64_t{1000 + i % 500}, std::int64_t{i},
-                               std::int64_t{i % 4}, std::string("Pressure?"), std::int64_t{i},
-                               jettest::JetCell{}}});
+    questions.rows.push_back({{std::int64_t{i % 40}, std::int64_t{1000 + i % 500}, std::int64_t{i}, std::int64_t{i % 4},
+                               std::string("Pressure?"), std::int64_t{i}, jettest::JetCell{}}});
   }
   jettest::WriteJetFile(path, {transactions, questions});
 }
@@ -83,7 +82,8 @@ void LibmdbScanBothTables(benchmark::State& state) {
       mdb_read_columns(def);
       std::vector<std::vector<char>> bound(def->num_cols, std::vector<char>(MDB_BIND_SIZE));
       std::vector<int> lengths(def->num_cols);
-      for (unsigned c = 0; c < def->num_cols; ++c) mdb_bind_column(def, static_cast<int>(c + 1), bound[c].data(), &lengths[c]);
+      for (unsigned c = 0; c < def->num_cols; ++c)
+        mdb_bind_column(def, static_cast<int>(c + 1), bound[c].data(), &lengths[c]);
       mdb_rewind_table(def);
       while (mdb_fetch_row(def)) ++rows;
       mdb_free_tabledef(def);
@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     WriteDeraRed(made);
     FilePath() = made;
   }
-  std::printf("file: %s, %ju bytes\n", FilePath().c_str(), static_cast<std::uintmax_t>(std::filesystem::file_size(FilePath())));
+  std::printf("file: %s, %ju bytes\n", FilePath().c_str(),
+              static_cast<std::uintmax_t>(std::filesystem::file_size(FilePath())));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!made.empty()) std::filesystem::remove(made);

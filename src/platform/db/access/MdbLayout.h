@@ -20,9 +20,7 @@ struct MdbLayout {
   std::uint32_t tdefColumnSize = 25;
   std::uint32_t rowColumnCountSize = 2;  // a row begins with its column count
 
-  static MdbLayout Jet3() {
-    return {true, 2048, 0x08, 25, 31, 35, 39, 43, 8, 18, 1};
-  }
+  static MdbLayout Jet3() { return {true, 2048, 0x08, 25, 31, 35, 39, 43, 8, 18, 1}; }
   static MdbLayout Jet4() { return {}; }
 
   // The first byte after a page's row offset table of rows entries.
@@ -48,7 +46,9 @@ constexpr std::uint8_t kPageTableDefinition = 0x02;
 constexpr std::uint8_t kPageUsageMap = 0x05;
 
 inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t Get24(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16); }
+inline std::uint32_t Get24(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+}
 inline std::uint32_t Get32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }

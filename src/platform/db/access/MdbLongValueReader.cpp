@@ -39,8 +39,8 @@ std::pair<std::uint32_t, std::uint32_t> MdbLongValueReader::LongValueRow(std::ui
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   if (!layout.RowSpan(p, row, start, end)) {
-    throw MdbDamage(page, what + ": row " + std::to_string(row) + " of page " + std::to_string(page) +
-                              " does not fit its page");
+    throw MdbDamage(
+        page, what + ": row " + std::to_string(row) + " of page " + std::to_string(page) + " does not fit its page");
   }
   return {start, end};
 }
@@ -66,7 +66,7 @@ void MdbLongValueReader::Read(const std::uint8_t* field, std::uint32_t size, std
     const auto [start, end] = LongValueRow(Get32(field + 4), what);
     if (end - start < length) {
       throw MdbDamage(Get32(field + 4) >> 8, what + " claims " + std::to_string(length) +
-                                                  " bytes but its long-value row holds " + std::to_string(end - start));
+                                                 " bytes but its long-value row holds " + std::to_string(end - start));
     }
     out.assign(reinterpret_cast<const char*>(page_.data() + start), length);
     return;
@@ -92,7 +92,8 @@ void MdbLongValueReader::Read(const std::uint8_t* field, std::uint32_t size, std
     }
     previousPage = pointer >> 8;
     pointer = Get32(page_.data() + start);
-    const std::uint32_t part = std::min<std::uint32_t>(end - start - 4, length - static_cast<std::uint32_t>(out.size()));
+    const std::uint32_t part =
+        std::min<std::uint32_t>(end - start - 4, length - static_cast<std::uint32_t>(out.size()));
     out.append(reinterpret_cast<const char*>(page_.data() + start + 4), part);
   }
 }

@@ -73,8 +73,8 @@ MdbTableReader::Place MdbTableReader::Follow(Place from) {
     if (from.end - from.start < 4) throw MdbDamage(from.number, says + " was moved, but its pointer is cut short");
     const std::uint32_t pointer = Get32(from.page->data() + from.start);
     Place to{&moved_, pointer >> 8, pointer & 0xff, 0, 0};
-    const std::string movedTo = says + " was moved to row " + std::to_string(to.row) + " of page " +
-                                std::to_string(to.number) + ", but ";
+    const std::string movedTo =
+        says + " was moved to row " + std::to_string(to.row) + " of page " + std::to_string(to.number) + ", but ";
     if (to.number == 0) throw MdbDamage(from.number, movedTo + "there is no such page");
     // The page being walked stays in page_; the pointer is read, so moved_ may be reused.
     if (to.number == from.number) {
@@ -150,8 +150,8 @@ void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, s
     }
     if (!f.present) {
       if (c.column.autoNumber) {
-        throw MdbDamage(at.number, "row " + std::to_string(at.row) + " has no value in its auto-number column " +
-                                       c.column.name);
+        throw MdbDamage(at.number,
+                        "row " + std::to_string(at.row) + " has no value in its auto-number column " + c.column.name);
       }
       out = core::Value::MakeNull();
       continue;
@@ -163,14 +163,30 @@ void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, s
                                      " bytes for column " + c.column.name + ", which needs " + std::to_string(need));
     }
     switch (kind) {
-      case MdbColumnKind::Byte: out = core::Value(static_cast<std::int16_t>(p[0])); break;
-      case MdbColumnKind::Integer: out = core::Value(Load<std::int16_t>(p)); break;
-      case MdbColumnKind::Long: out = core::Value(Load<std::int32_t>(p)); break;
-      case MdbColumnKind::Currency: out = core::Value(static_cast<double>(Load<std::int64_t>(p)) / 10000.0); break;
-      case MdbColumnKind::Single: out = core::Value(static_cast<double>(Load<float>(p))); break;
-      case MdbColumnKind::Double: out = core::Value(Load<double>(p)); break;
-      case MdbColumnKind::DateTime: out = core::Value(core::Date(Load<double>(p))); break;
-      case MdbColumnKind::Numeric: out = core::Value(NumericValue(p, c.scale)); break;
+      case MdbColumnKind::Byte:
+        out = core::Value(static_cast<std::int16_t>(p[0]));
+        break;
+      case MdbColumnKind::Integer:
+        out = core::Value(Load<std::int16_t>(p));
+        break;
+      case MdbColumnKind::Long:
+        out = core::Value(Load<std::int32_t>(p));
+        break;
+      case MdbColumnKind::Currency:
+        out = core::Value(static_cast<double>(Load<std::int64_t>(p)) / 10000.0);
+        break;
+      case MdbColumnKind::Single:
+        out = core::Value(static_cast<double>(Load<float>(p)));
+        break;
+      case MdbColumnKind::Double:
+        out = core::Value(Load<double>(p));
+        break;
+      case MdbColumnKind::DateTime:
+        out = core::Value(core::Date(Load<double>(p)));
+        break;
+      case MdbColumnKind::Numeric:
+        out = core::Value(NumericValue(p, c.scale));
+        break;
       case MdbColumnKind::Text: {
         std::string text;
         text_.Decode(p, f.size, text);
@@ -178,8 +194,12 @@ void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, s
         break;
       }
       case MdbColumnKind::Memo:
-      case MdbColumnKind::Ole: out = LongValue(c, at, f); break;
-      default: out = core::Value(std::string(reinterpret_cast<const char*>(p), f.size)); break;
+      case MdbColumnKind::Ole:
+        out = LongValue(c, at, f);
+        break;
+      default:
+        out = core::Value(std::string(reinterpret_cast<const char*>(p), f.size));
+        break;
     }
   }
 }

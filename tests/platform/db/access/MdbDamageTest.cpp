@@ -55,11 +55,11 @@ std::vector<Damage> Damages() {
        [](auto&, auto& t) { return t.dataPages[0]; }, "row 0 does not fit its page"},
       {"RowBeyondThePage",
        [](auto& path, auto& layout, auto& t) {
-         Patch16(path, layout, t.dataPages[0], FirstRowOffset(layout) + 2, static_cast<std::uint16_t>(layout.pageSize + 8));
+         Patch16(path, layout, t.dataPages[0], FirstRowOffset(layout) + 2,
+                 static_cast<std::uint16_t>(layout.pageSize + 8));
        },
        [](auto&, auto& t) { return t.dataPages[0]; }, "does not fit its page"},
-      {"BrokenLongValueChain",
-       [](auto& path, auto& layout, auto& t) { BreakLongValueChain(path, layout, t.name); },
+      {"BrokenLongValueChain", [](auto& path, auto& layout, auto& t) { BreakLongValueChain(path, layout, t.name); },
        [](auto&, auto& t) { return t.longValueChains.front() >> 8; }, "ends after"},
       {"TornLongValuePage",
        [](auto& path, auto& layout, auto& t) { TearPage(path, t.longValueChains.front() >> 8, layout.pageSize); },

@@ -1,7 +1,5 @@
 // The Access file reader against files the tests' Jet writer made: every value back exactly,
 // in each format, deleted rows never, moved rows once where they stand.
-#include "platform/db/access/MdbFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <variant>
 
 #include "foundation/commonglobals/TempFolder.h"
+#include "platform/db/access/MdbFile.h"
 #include "support/jet/JetFileWriter.h"
 
 using platform::db::access::MdbColumnKind;
@@ -88,9 +87,9 @@ void ExpectRows(const Rows& got, const JetTableDef& written) {
 struct Format {
   const char* name;
   JetFileOptions options;
-  const char* formatName;               // what the reader calls it
-  std::vector<std::string> texts;       // short texts, the first the longest
-  std::string memoLine;                 // repeated into a Memo of more than 20 000 characters
+  const char* formatName;          // what the reader calls it
+  std::vector<std::string> texts;  // short texts, the first the longest
+  std::string memoLine;            // repeated into a Memo of more than 20 000 characters
 };
 
 void PrintTo(const Format& format, std::ostream* os) { *os << format.name; }
@@ -107,16 +106,22 @@ std::vector<Format> Formats() {
     return o;
   };
   return {
-      {"Jet4Compressed", options(JetFormat::Jet4, JetTextStorage::CompressedWhenPossible, 1252), "Jet 4",
-       kUnicodeTexts, "Zeile: Füllstand 😀 ok, 中文 ✓\n"},
+      {"Jet4Compressed", options(JetFormat::Jet4, JetTextStorage::CompressedWhenPossible, 1252), "Jet 4", kUnicodeTexts,
+       "Zeile: Füllstand 😀 ok, 中文 ✓\n"},
       {"Jet4Utf16", options(JetFormat::Jet4, JetTextStorage::Utf16Always, 1252), "Jet 4", kUnicodeTexts,
        "Zeile: Füllstand 😀 ok, 中文 ✓\n"},
       {"Ace12", options(JetFormat::Ace12, JetTextStorage::CompressedWhenPossible, 1252), "ACE 12", kUnicodeTexts,
        "Zeile: Füllstand 😀 ok, 中文 ✓\n"},
-      {"Jet3Western", options(JetFormat::Jet3, JetTextStorage::CompressedWhenPossible, 1252), "Jet 3",
-       {"Kühlwasser Rücklauf € ½", "Jürgen Groß", "Zoë", "Ærø", "ß", "plain ascii", ""}, "Zeile: Füllstand ok €\n"},
-      {"Jet3Cyrillic", options(JetFormat::Jet3, JetTextStorage::CompressedWhenPossible, 1251), "Jet 3",
-       {"Давление на входе насоса", "Иван", "Ёж", "щ", "№", "plain ascii", ""}, "Строка: уровень в норме\n"},
+      {"Jet3Western",
+       options(JetFormat::Jet3, JetTextStorage::CompressedWhenPossible, 1252),
+       "Jet 3",
+       {"Kühlwasser Rücklauf € ½", "Jürgen Groß", "Zoë", "Ærø", "ß", "plain ascii", ""},
+       "Zeile: Füllstand ok €\n"},
+      {"Jet3Cyrillic",
+       options(JetFormat::Jet3, JetTextStorage::CompressedWhenPossible, 1251),
+       "Jet 3",
+       {"Давление на входе насоса", "Иван", "Ёж", "щ", "№", "plain ascii", ""},
+       "Строка: уровень в норме\n"},
   };
 }
 
@@ -173,9 +178,9 @@ JetTableDef EveryKind(const Format& format) {
   JetTableDef table;
   table.name = "Every_Kind";
   table.columns = {{"Number", JetType::Long, 0, true}, {"Flag", JetType::Boolean}, {"Small", JetType::Byte},
-                   {"Whole", JetType::Integer},         {"Big", JetType::Long},     {"Money", JetType::Currency},
-                   {"Real", JetType::Single},           {"Exact", JetType::Double}, {"When", JetType::DateTime},
-                   {"Word", JetType::Text, 40},         {"Story", JetType::Memo}};
+                   {"Whole", JetType::Integer},        {"Big", JetType::Long},     {"Money", JetType::Currency},
+                   {"Real", JetType::Single},          {"Exact", JetType::Double}, {"When", JetType::DateTime},
+                   {"Word", JetType::Text, 40},        {"Story", JetType::Memo}};
   const std::string& text = format.texts[0];
   table.rows = {
       {{std::int64_t{1}, true, std::int64_t{0}, std::int64_t{-32768}, std::int64_t{-2147483647 - 1}, -92233720368.5477,

@@ -1,8 +1,8 @@
 // Stored text to UTF-8: Jet 4's UTF-16 with its compressed runs, Jet 3's code pages, and
 // units that are no character handed over as U+FFFD rather than lost or cut.
-#include "platform/db/access/MdbTextDecoder.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/db/access/MdbTextDecoder.h"
 
 using platform::db::access::MdbTextDecoder;
 
@@ -38,8 +38,12 @@ TEST(MdbTextDecoder, Jet4TextInAllItsForms) {
       {"SurrogatePair", Bytes({0x3d, 0xd8, 0x00, 0xde, '!', 0}), "😀!"},
       {"CharacterWithAZeroLowByte", Bytes({0x00, 0x4e, 0x00, 0x01}), "一Ā"},
       {"LoneHighSurrogateAtTheEnd", Bytes({'a', 0, 0x3d, 0xd8}), "a\xEF\xBF\xBD"},
-      {"LoneHighSurrogateBeforeACharacter", Bytes({0x3d, 0xd8, 'a', 0}), "\xEF\xBF\xBD" "a"},
-      {"LoneLowSurrogate", Bytes({0x00, 0xde, 'a', 0}), "\xEF\xBF\xBD" "a"},
+      {"LoneHighSurrogateBeforeACharacter", Bytes({0x3d, 0xd8, 'a', 0}),
+       "\xEF\xBF\xBD"
+       "a"},
+      {"LoneLowSurrogate", Bytes({0x00, 0xde, 'a', 0}),
+       "\xEF\xBF\xBD"
+       "a"},
       {"OddLastByte", Bytes({'a', 0, 'b'}), "a\xEF\xBF\xBD"},
   };
   const MdbTextDecoder decoder(false, 0, "x.mdb");
@@ -53,7 +57,9 @@ TEST(MdbTextDecoder, Jet3TextInItsCodePage) {
   const MdbTextDecoder western(true, 1252, "x.mdb");
   EXPECT_EQ(Decode(western, Bytes({'J', 0xfc, 'r', 'g', 'e', 'n', ' ', 0x80})), "Jürgen €");
   // 0x81 is no character of Windows-1252.
-  EXPECT_EQ(Decode(western, Bytes({'a', 0x81, 'b'})), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Decode(western, Bytes({'a', 0x81, 'b'})),
+            "a\xEF\xBF\xBD"
+            "b");
   const MdbTextDecoder unnamed(true, 0, "x.mdb");
   EXPECT_EQ(Decode(unnamed, Bytes({0xe9})), "é");
   const MdbTextDecoder cyrillic(true, 1251, "x.mdb");
