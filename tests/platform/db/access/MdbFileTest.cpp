@@ -289,10 +289,14 @@ TEST(MdbFileStamp, TheStampIsTheFileAsOpenedAndChangesWithIt) {
 
   std::ofstream(path, std::ios::app) << "more";
   EXPECT_NE(file.Stamp(), MdbFile::StampOf(path));
-  try {
-    MdbFile::StampOf((dir.Path() / "gone.mdb").string());
-    ADD_FAILURE() << "a stamp of nothing";
-  } catch (const MdbError& e) {
-    EXPECT_EQ(e.Problem(), MdbProblem::Missing);
+  const std::pair<std::string, MdbProblem> gone[] = {{(dir.Path() / "gone.mdb").string(), MdbProblem::Missing},
+                                                     {R"(e:\derared\gone.mdb)", MdbProblem::WindowsPath}};
+  for (const auto& [path, problem] : gone) {
+    try {
+      MdbFile::StampOf(path);
+      ADD_FAILURE() << "a stamp of nothing at " << path;
+    } catch (const MdbError& e) {
+      EXPECT_EQ(e.Problem(), problem) << e.what();
+    }
   }
 }
