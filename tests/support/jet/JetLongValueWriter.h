@@ -14,9 +14,9 @@ namespace jettest {
 // Stores the long values (Memo, OLE) of one column and gives the field its row holds: the
 // 12-byte long-value header (length with the kind in its top byte, where the value is),
 // followed by the value itself when it is kept in the row. A value of 64 bytes or less
-// stays in the row; one that fits a long-value page takes one row there; a longer one is
-// chained over several pages, each piece led by the place of the next (0 ends the chain).
-// Pages are added to file as needed.
+// stays in the row; one that fits a long-value page takes one row there (pages shared by
+// such values); a longer one is chained over pages of its own, one piece a page, each piece
+// led by the place of the next (0 ends the chain). Pages are added to file as needed.
 class JetLongValueWriter {
  public:
   JetLongValueWriter(JetPageFile& file, const JetFormatSpec& spec);

@@ -1,5 +1,6 @@
 #include "support/jet/JetPageFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -10,18 +11,19 @@ namespace jettest {
 JetPageFile::JetPageFile(std::uint32_t pageSize) : pageSize_(pageSize) {}
 
 std::uint32_t JetPageFile::Add(std::uint8_t type) {
-  const std::uint32_t number = Count();
-  bytes_.resize(bytes_.size() + pageSize_, 0);
-  bytes_[static_cast<std::size_t>(number) * pageSize_] = type;
+  if (count_ % kPagesPerBlock == 0)
+    blocks_.push_back(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kPagesPerBlock) * pageSize_));
+  const std::uint32_t number = count_++;
+  Page(number)[0] = type;
   return number;
 }
 
 std::uint8_t* JetPageFile::Page(std::uint32_t number) {
-  if (number >= Count()) throw std::logic_error("page beyond the file");
-  return bytes_.data() + static_cast<std::size_t>(number) * pageSize_;
+  if (number >= count_) throw std::logic_error("page beyond the file");
+  return blocks_[number / kPagesPerBlock].get() + static_cast<std::size_t>(number % kPagesPerBlock) * pageSize_;
 }
 
-std::uint32_t JetPageFile::Count() const { return static_cast<std::uint32_t>(bytes_.size() / pageSize_); }
+std::uint32_t JetPageFile::Count() const { return count_; }
 
 void JetPageFile::Encode(std::uint32_t key) {
   for (std::uint32_t page = 1; page < Count(); ++page) {
@@ -32,7 +34,11 @@ void JetPageFile::Encode(std::uint32_t key) {
 
 void JetPageFile::Save(const std::string& path) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+  for (std::uint32_t first = 0; first < count_; first += kPagesPerBlock) {
+    const std::uint32_t pages = std::min(kPagesPerBlock, count_ - first);
+    out.write(reinterpret_cast<const char*>(blocks_[first / kPagesPerBlock].get()),
+              static_cast<std::streamsize>(static_cast<std::size_t>(pages) * pageSize_));
+  }
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
 }

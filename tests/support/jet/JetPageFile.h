@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace jettest {
 
 // The pages of a Jet file being laid out, held in memory until Save writes them in one go.
-// A page pointer stays valid until the next Add.
+// Pages are kept in blocks that never move, so a page pointer stays valid as pages are added.
 class JetPageFile {
  public:
   explicit JetPageFile(std::uint32_t pageSize);
@@ -25,8 +26,11 @@ class JetPageFile {
   void Save(const std::string& path) const;
 
  private:
+  static constexpr std::uint32_t kPagesPerBlock = 256;
+
   std::uint32_t pageSize_;
-  std::vector<std::uint8_t> bytes_;
+  std::uint32_t count_ = 0;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
 };
 
 }  // namespace jettest

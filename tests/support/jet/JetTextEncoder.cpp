@@ -20,6 +20,13 @@ std::string JetTextEncoder::Encode(std::string_view utf8, bool compress, std::si
     units = bytes.size();
     return bytes;
   }
+  if (compress && utf8.size() > 2 && Ascii(utf8)) {
+    // The common case, compressed to one byte a character without more ado.
+    units = utf8.size();
+    std::string packed = "\xff\xfe";
+    packed += utf8;
+    return packed;
+  }
   const std::u16string text = Utf16(utf8);
   units = text.size();
   if (compress) {
@@ -33,6 +40,14 @@ std::string JetTextEncoder::Encode(std::string_view utf8, bool compress, std::si
     plain.push_back(static_cast<char>(unit >> 8));
   }
   return plain;
+}
+
+bool JetTextEncoder::Ascii(std::string_view utf8) {
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0 || byte >= 0x80) return false;
+  }
+  return true;
 }
 
 std::string JetTextEncoder::EncodeName(std::string_view utf8) {

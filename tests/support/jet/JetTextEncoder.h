@@ -33,6 +33,7 @@ class JetTextEncoder {
   std::u16string Utf16(std::string_view utf8) const;
   std::string ToCodePage(std::string_view utf8);
   static std::string Compressed(const std::u16string& units);
+  static bool Ascii(std::string_view utf8);
 
   bool jet3_;
   std::uint16_t codePage_;

@@ -100,8 +100,7 @@ MdbFile::MdbFile(const std::string& path) : state_(std::make_unique<State>()) {
     throw MdbError(MdbProblem::Unreadable, "The Access file \"" + path + "\" cannot be opened by libmdb.");
   }
   struct stat st {};
-  if (::fstat(fileno(state_->mdb->f->stream), &st) != 0 || st.st_dev != Stamp().device ||
-      st.st_ino != Stamp().inode) {
+  if (::fstat(fileno(state_->mdb->f->stream), &st) != 0 || st.st_dev != Stamp().device || st.st_ino != Stamp().inode) {
     throw MdbError(MdbProblem::Damaged, "The Access file \"" + path + "\" was replaced while it was being opened.");
   }
   state_->ReadCatalog();

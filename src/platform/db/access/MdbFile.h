@@ -73,7 +73,8 @@ class MdbFile {
   std::string FormatName() const;
   // The file as it was when opened.
   const MdbFileStamp& Stamp() const;
-  // The file as it is now; throws MdbError (Missing, Unreadable).
+  // The file as it is now; throws MdbError (Missing, or WindowsPath for a missing file named
+  // in Windows form; Unreadable).
   static MdbFileStamp StampOf(const std::string& path);
 
   // The user tables' names.

@@ -1,7 +1,6 @@
 #include "platform/db/access/MdbHeader.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,15 +42,9 @@ struct Version {
 };
 // The versions libmdb reads; all after Jet 3 keep Jet 4's page layout.
 constexpr Version kVersions[] = {
-    {"Jet 3", "Access 97"},   {"Jet 4", "Access 2000-2003"}, {"ACE 12", "Access 2007"}, {"ACE 14", "Access 2010"},
+    {"Jet 3", "Access 97"},    {"Jet 4", "Access 2000-2003"}, {"ACE 12", "Access 2007"}, {"ACE 14", "Access 2010"},
     {"ACE 15", "Access 2013"}, {"ACE 16", "Access 2016"},     {"ACE 17", "Access 2019"},
 };
-
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
 
 }  // namespace
 
@@ -60,16 +53,17 @@ MdbHeader MdbHeader::Read(const std::string& path, const std::uint8_t* bytes, st
   if (size < kBytesNeeded) {
     throw MdbError(MdbProblem::NotJet, file + " is too short to be an Access database.");
   }
-  if (bytes[0] != 0 || (std::memcmp(bytes + 4, "Standard Jet DB", 15) != 0 &&
-                        std::memcmp(bytes + 4, "Standard ACE DB", 15) != 0)) {
+  if (bytes[0] != 0 ||
+      (std::memcmp(bytes + 4, "Standard Jet DB", 15) != 0 && std::memcmp(bytes + 4, "Standard ACE DB", 15) != 0)) {
     throw MdbError(MdbProblem::NotJet,
                    file + " is not an Access database: it has neither the Jet nor the ACE signature.");
   }
   MdbHeader header;
   header.version = bytes[kVersion];
   if (header.version >= static_cast<int>(std::size(kVersions))) {
-    throw MdbError(MdbProblem::Version, "The Access file \"" + path + "\" is of version " + Hex(header.version) +
-                                            ", newer than Access 2019; this reader reads Access 97 to Access 2019 files.");
+    throw MdbError(MdbProblem::Version,
+                   "The Access file \"" + path + "\" is of version " + HexByte(header.version) +
+                       ", newer than Access 2019; this reader reads Access 97 to Access 2019 files.");
   }
   header.formatName = kVersions[header.version].format;
   header.layout = header.version == 0 ? MdbLayout::Jet3() : MdbLayout::Jet4();
@@ -77,8 +71,7 @@ MdbHeader MdbHeader::Read(const std::string& path, const std::uint8_t* bytes, st
   std::vector<std::uint8_t> clear(bytes, bytes + kBytesNeeded);
   Rc4(kMaskKey, sizeof kMaskKey, clear.data() + kMaskStart, header.layout.jet3 ? 126 : 128);
   if (Get32(clear.data() + kDatabaseKey) != 0) {
-    throw MdbError(MdbProblem::Encrypted, "The Access file \"" + path + "\" (" +
-                                              kVersions[header.version].product +
+    throw MdbError(MdbProblem::Encrypted, "The Access file \"" + path + "\" (" + kVersions[header.version].product +
                                               ") is encrypted; only files without encryption can be read.");
   }
   header.codePage = Get16(clear.data() + kCodePage);

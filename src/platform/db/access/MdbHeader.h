@@ -10,8 +10,8 @@ namespace platform::db::access {
 
 // What the first page of an Access file says of it.
 struct MdbHeader {
-  int version = 1;           // the version byte: 0 Jet 3, 1 Jet 4, 2 and on ACE
-  std::string formatName;    // "Jet 3", "Jet 4", "ACE 12" ...
+  int version = 1;             // the version byte: 0 Jet 3, 1 Jet 4, 2 and on ACE
+  std::string formatName;      // "Jet 3", "Jet 4", "ACE 12" ...
   std::uint16_t codePage = 0;  // the code page of Jet 3 texts (0: none named)
   MdbLayout layout;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform::db::access {
 
@@ -19,13 +20,19 @@ struct MdbLayout {
   std::uint32_t tdefColumnSize = 25;
   std::uint32_t rowColumnCountSize = 2;  // a row begins with its column count
 
-  static MdbLayout Jet3() {
-    return {true, 2048, 0x08, 25, 31, 35, 39, 43, 8, 18, 1};
-  }
+  static MdbLayout Jet3() { return {true, 2048, 0x08, 25, 31, 35, 39, 43, 8, 18, 1}; }
   static MdbLayout Jet4() { return {}; }
 
   // The first byte after a page's row offset table of rows entries.
   std::uint32_t RowTableEnd(std::uint32_t rows) const { return rowCountOffset + 2 + 2 * rows; }
+
+  // The rows of a data or long-value page, and the offset of one with its flags.
+  std::uint32_t RowCount(const std::uint8_t* page) const;
+  std::uint16_t RowOffset(const std::uint8_t* page, std::uint32_t row) const;
+  // Where row (less than RowCount) lies: from its offset to the offset of the row before it
+  // (the end of the page for row 0), flags dropped. False when that is not inside the page
+  // after the row offset table.
+  bool RowSpan(const std::uint8_t* page, std::uint32_t row, std::uint32_t& start, std::uint32_t& end) const;
 };
 
 // Flags of a row offset: the row was deleted (a row that was moved to another page keeps it
@@ -39,9 +46,27 @@ constexpr std::uint8_t kPageTableDefinition = 0x02;
 constexpr std::uint8_t kPageUsageMap = 0x05;
 
 inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t Get24(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16); }
+inline std::uint32_t Get24(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+}
 inline std::uint32_t Get32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
+
+inline std::uint32_t MdbLayout::RowCount(const std::uint8_t* page) const { return Get16(page + rowCountOffset); }
+
+inline std::uint16_t MdbLayout::RowOffset(const std::uint8_t* page, std::uint32_t row) const {
+  return Get16(page + rowCountOffset + 2 + 2 * row);
+}
+
+inline bool MdbLayout::RowSpan(const std::uint8_t* page, std::uint32_t row, std::uint32_t& start,
+                               std::uint32_t& end) const {
+  start = RowOffset(page, row) & kRowOffsetMask;
+  end = row == 0 ? pageSize : RowOffset(page, row - 1) & kRowOffsetMask;
+  return start >= RowTableEnd(RowCount(page)) && start <= end && end <= pageSize;
+}
+
+// A byte as messages show it: 0x0A.
+std::string HexByte(unsigned value);
 
 }  // namespace platform::db::access

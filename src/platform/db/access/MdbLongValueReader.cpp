@@ -31,17 +31,16 @@ std::pair<std::uint32_t, std::uint32_t> MdbLongValueReader::LongValueRow(std::ui
   if (p[0] != kPageData || std::memcmp(p + 4, "LVAL", 4) != 0) {
     throw MdbDamage(page, what + " points to page " + std::to_string(page) + ", which is no long-value page");
   }
-  const std::uint32_t rows = Get16(p + layout.rowCountOffset);
+  const std::uint32_t rows = layout.RowCount(p);
   if (row >= rows || layout.RowTableEnd(rows) > layout.pageSize) {
     throw MdbDamage(page, what + " points to row " + std::to_string(row) + " of page " + std::to_string(page) +
                               ", which holds " + std::to_string(rows) + " rows");
   }
-  const std::uint32_t start = Get16(p + layout.rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
-  const std::uint32_t end =
-      row == 0 ? layout.pageSize : Get16(p + layout.rowCountOffset + 2 * row) & kRowOffsetMask;
-  if (start < layout.RowTableEnd(rows) || end > layout.pageSize || start > end) {
-    throw MdbDamage(page, what + ": row " + std::to_string(row) + " of page " + std::to_string(page) +
-                              " does not fit its page");
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  if (!layout.RowSpan(p, row, start, end)) {
+    throw MdbDamage(
+        page, what + ": row " + std::to_string(row) + " of page " + std::to_string(page) + " does not fit its page");
   }
   return {start, end};
 }
@@ -67,7 +66,7 @@ void MdbLongValueReader::Read(const std::uint8_t* field, std::uint32_t size, std
     const auto [start, end] = LongValueRow(Get32(field + 4), what);
     if (end - start < length) {
       throw MdbDamage(Get32(field + 4) >> 8, what + " claims " + std::to_string(length) +
-                                                  " bytes but its long-value row holds " + std::to_string(end - start));
+                                                 " bytes but its long-value row holds " + std::to_string(end - start));
     }
     out.assign(reinterpret_cast<const char*>(page_.data() + start), length);
     return;
@@ -93,7 +92,8 @@ void MdbLongValueReader::Read(const std::uint8_t* field, std::uint32_t size, std
     }
     previousPage = pointer >> 8;
     pointer = Get32(page_.data() + start);
-    const std::uint32_t part = std::min<std::uint32_t>(end - start - 4, length - static_cast<std::uint32_t>(out.size()));
+    const std::uint32_t part =
+        std::min<std::uint32_t>(end - start - 4, length - static_cast<std::uint32_t>(out.size()));
     out.append(reinterpret_cast<const char*>(page_.data() + start + 4), part);
   }
 }

@@ -68,8 +68,8 @@ std::size_t ReadAt(const std::string& path, int fd, std::uint8_t* into, std::siz
 
 bool MdbPageFile::IsWindowsPath(const std::string& path) {
   if (path.find('\\') != std::string::npos) return true;
-  const bool driveLetter = path.size() >= 2 && path[1] == ':' &&
-                           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool driveLetter =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return driveLetter;
 }
 

@@ -12,8 +12,8 @@ namespace platform::db::access {
 struct MdbFieldSpan {
   std::uint32_t offset = 0;  // in the page
   std::uint32_t size = 0;
-  bool present = false;      // false: Null, or a column added after the row was written
-  bool bit = false;          // the column's bit in the null mask: a Boolean's value
+  bool present = false;  // false: Null, or a column added after the row was written
+  bool bit = false;      // the column's bit in the null mask: a Boolean's value
 };
 
 // Splits a row into its columns' values from the row's own tables (column count, variable

@@ -13,29 +13,38 @@ namespace {
 // names and many indexes fills a few).
 constexpr std::size_t kMostDefinitionPages = 64;
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
 MdbColumnKind KindOf(int type) {
   switch (type) {
-    case MDB_BOOL: return MdbColumnKind::Boolean;
-    case MDB_BYTE: return MdbColumnKind::Byte;
-    case MDB_INT: return MdbColumnKind::Integer;
-    case MDB_LONGINT: return MdbColumnKind::Long;
-    case MDB_MONEY: return MdbColumnKind::Currency;
-    case MDB_FLOAT: return MdbColumnKind::Single;
-    case MDB_DOUBLE: return MdbColumnKind::Double;
-    case MDB_DATETIME: return MdbColumnKind::DateTime;
-    case MDB_BINARY: return MdbColumnKind::Binary;
-    case MDB_TEXT: return MdbColumnKind::Text;
-    case MDB_OLE: return MdbColumnKind::Ole;
-    case MDB_MEMO: return MdbColumnKind::Memo;
-    case MDB_REPID: return MdbColumnKind::Guid;
-    case MDB_NUMERIC: return MdbColumnKind::Numeric;
-    default: return MdbColumnKind::Other;
+    case MDB_BOOL:
+      return MdbColumnKind::Boolean;
+    case MDB_BYTE:
+      return MdbColumnKind::Byte;
+    case MDB_INT:
+      return MdbColumnKind::Integer;
+    case MDB_LONGINT:
+      return MdbColumnKind::Long;
+    case MDB_MONEY:
+      return MdbColumnKind::Currency;
+    case MDB_FLOAT:
+      return MdbColumnKind::Single;
+    case MDB_DOUBLE:
+      return MdbColumnKind::Double;
+    case MDB_DATETIME:
+      return MdbColumnKind::DateTime;
+    case MDB_BINARY:
+      return MdbColumnKind::Binary;
+    case MDB_TEXT:
+      return MdbColumnKind::Text;
+    case MDB_OLE:
+      return MdbColumnKind::Ole;
+    case MDB_MEMO:
+      return MdbColumnKind::Memo;
+    case MDB_REPID:
+      return MdbColumnKind::Guid;
+    case MDB_NUMERIC:
+      return MdbColumnKind::Numeric;
+    default:
+      return MdbColumnKind::Other;
   }
 }
 
@@ -66,13 +75,15 @@ std::vector<std::uint8_t> MdbTableDefinition::ReadDefinition() const {
   std::uint32_t at = definitionPage_;
   while (true) {
     const bool first = at == definitionPage_ && seen.empty();
+    if (first && at == 0) throw MdbDamage(at, "the catalog places the table's definition on page 0");
     if (at == 0 || !seen.insert(at).second || seen.size() > kMostDefinitionPages) {
       throw MdbDamage(at, "the table definition does not end (it goes on to page " + std::to_string(at) + ")");
     }
     file_.Read(at, page);
     if (page[0] != kPageTableDefinition) {
-      throw MdbDamage(at, (first ? "the table definition page is of type " : "the table definition goes on to a page of type ") +
-                              Hex(page[0]) + ", not " + Hex(kPageTableDefinition));
+      throw MdbDamage(
+          at, (first ? "the table definition page is of type " : "the table definition goes on to a page of type ") +
+                  HexByte(page[0]) + ", not " + HexByte(kPageTableDefinition));
     }
     definition.insert(definition.end(), page.begin() + (first ? 0 : 8), page.end());
     const std::uint32_t next = Get32(page.data() + 4);
@@ -116,13 +127,13 @@ std::uint32_t MdbTableDefinition::CheckMapRow(std::uint32_t pointer, const char*
     throw MdbDamage(page, says + ", but " + d.what());
   }
   const std::uint8_t* p = row.data();
-  const std::uint32_t rows = Get16(p + layout.rowCountOffset);
+  const std::uint32_t rows = layout.RowCount(p);
   if (slot >= rows || layout.RowTableEnd(rows) > layout.pageSize) {
     throw MdbDamage(page, says + ", which holds " + std::to_string(rows) + " rows");
   }
-  const std::uint32_t start = Get16(p + layout.rowCountOffset + 2 + 2 * slot) & kRowOffsetMask;
-  const std::uint32_t end = slot == 0 ? layout.pageSize : Get16(p + layout.rowCountOffset + 2 * slot) & kRowOffsetMask;
-  if (start < layout.RowTableEnd(rows) || start > end || end > layout.pageSize) {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  if (!layout.RowSpan(p, slot, start, end)) {
     throw MdbDamage(page, says + ", which does not fit its page");
   }
   row.erase(row.begin() + end, row.end());
@@ -153,7 +164,7 @@ void MdbTableDefinition::CheckUsageMap(const std::vector<std::uint8_t>& definiti
       }
       if (page[0] != kPageUsageMap) {
         throw MdbDamage(mapPage, "the table's page map names page " + std::to_string(mapPage) + ", which is of type " +
-                                     Hex(page[0]) + ", not a map page");
+                                     HexByte(page[0]) + ", not a map page");
       }
     }
   }
@@ -185,8 +196,8 @@ void MdbTableDefinition::Load() {
     layout.number = static_cast<std::uint16_t>(c->col_num);
     layout.fixed = c->is_fixed != 0;
     layout.fixedOffset = static_cast<std::uint16_t>(c->fixed_offset);
-    layout.fixedSize = KnownFixedKind(layout.column.kind) ? StoredSizeOf(layout.column.kind)
-                                                          : static_cast<std::uint16_t>(c->col_size);
+    layout.fixedSize =
+        KnownFixedKind(layout.column.kind) ? StoredSizeOf(layout.column.kind) : static_cast<std::uint16_t>(c->col_size);
     layout.varIndex = static_cast<std::uint16_t>(c->var_col_num);
     layout.scale = c->col_scale;
     columns_.push_back(std::move(layout));

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "platform/db/access/MdbDamage.h"
 
@@ -15,12 +15,6 @@ namespace {
 
 // A row moved more often than this in a chain of pointers is not believed.
 constexpr int kMostMoves = 8;
-
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
 
 template <typename T>
 T Load(const std::uint8_t* p) {
@@ -52,11 +46,11 @@ void MdbTableReader::CheckDataPage(const std::vector<std::uint8_t>& page, std::u
   const MdbLayout& layout = file_.Layout();
   const std::uint32_t owner = Get32(page.data() + 4);
   if (page[0] != kPageData || owner != table_.DefinitionPage()) {
-    throw MdbDamage(number, says + "is no data page of this table (its type is " + Hex(page[0]) +
+    throw MdbDamage(number, says + "is no data page of this table (its type is " + HexByte(page[0]) +
                                 (page[0] == kPageData ? ", its owner page " + std::to_string(owner) : std::string()) +
                                 ")");
   }
-  const std::uint32_t rows = Get16(page.data() + layout.rowCountOffset);
+  const std::uint32_t rows = layout.RowCount(page.data());
   if (layout.RowTableEnd(rows) > layout.pageSize) {
     throw MdbDamage(number, says + "claims " + std::to_string(rows) + " rows, more than fit in a page");
   }
@@ -64,12 +58,9 @@ void MdbTableReader::CheckDataPage(const std::vector<std::uint8_t>& page, std::u
 
 std::pair<std::uint32_t, std::uint32_t> MdbTableReader::RowBounds(const std::vector<std::uint8_t>& page,
                                                                   std::uint32_t number, std::uint32_t row) const {
-  const MdbLayout& layout = file_.Layout();
-  const std::uint8_t* p = page.data();
-  const std::uint32_t rows = Get16(p + layout.rowCountOffset);
-  const std::uint32_t start = Get16(p + layout.rowCountOffset + 2 + 2 * row) & kRowOffsetMask;
-  const std::uint32_t end = row == 0 ? layout.pageSize : Get16(p + layout.rowCountOffset + 2 * row) & kRowOffsetMask;
-  if (start < layout.RowTableEnd(rows) || end > layout.pageSize || start >= end) {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  if (!file_.Layout().RowSpan(page.data(), row, start, end) || start == end) {
     throw MdbDamage(number, "row " + std::to_string(row) + " does not fit its page (it would run from byte " +
                                 std::to_string(start) + " to byte " + std::to_string(end) + ")");
   }
@@ -83,8 +74,8 @@ MdbTableReader::Place MdbTableReader::Follow(Place from) {
     if (from.end - from.start < 4) throw MdbDamage(from.number, says + " was moved, but its pointer is cut short");
     const std::uint32_t pointer = Get32(from.page->data() + from.start);
     Place to{&moved_, pointer >> 8, pointer & 0xff, 0, 0};
-    const std::string movedTo = says + " was moved to row " + std::to_string(to.row) + " of page " +
-                                std::to_string(to.number) + ", but ";
+    const std::string movedTo =
+        says + " was moved to row " + std::to_string(to.row) + " of page " + std::to_string(to.number) + ", but ";
     if (to.number == 0) throw MdbDamage(from.number, movedTo + "there is no such page");
     // The page being walked stays in page_; the pointer is read, so moved_ may be reused.
     if (to.number == from.number) {
@@ -97,13 +88,13 @@ MdbTableReader::Place MdbTableReader::Follow(Place from) {
       }
     }
     CheckDataPage(*to.page, to.number, movedTo + "that page ");
-    const std::uint32_t rows = Get16(to.page->data() + layout.rowCountOffset);
+    const std::uint32_t rows = layout.RowCount(to.page->data());
     if (to.row >= rows) {
       throw MdbDamage(to.number, movedTo + "that page holds " + std::to_string(rows) + " rows");
     }
     std::tie(to.start, to.end) = RowBounds(*to.page, to.number, to.row);
     // Where a moved row landed it carries the deleted flag; only a further move matters here.
-    const std::uint16_t flags = Get16(to.page->data() + layout.rowCountOffset + 2 + 2 * to.row);
+    const std::uint16_t flags = layout.RowOffset(to.page->data(), to.row);
     if ((flags & kRowMoved) == 0) return to;
     from = to;
   }
@@ -113,13 +104,13 @@ MdbTableReader::Place MdbTableReader::Follow(Place from) {
 
 void MdbTableReader::Read(const Sink& sink, const std::vector<bool>& wanted) {
   const MdbLayout& layout = file_.Layout();
-  std::vector<core::Value> values(table_.Columns().size());
+  std::vector<core::Value> values;
   for (std::uint32_t number = table_.NextPage(0); number != 0; number = table_.NextPage(number)) {
     file_.Read(number, page_);
     CheckDataPage(page_, number, "the page ");
-    const std::uint32_t rows = Get16(page_.data() + layout.rowCountOffset);
+    const std::uint32_t rows = layout.RowCount(page_.data());
     for (std::uint32_t row = 0; row < rows; ++row) {
-      const std::uint16_t flags = Get16(page_.data() + layout.rowCountOffset + 2 + 2 * row);
+      const std::uint16_t flags = layout.RowOffset(page_.data(), row);
       if ((flags & kRowDeleted) != 0) continue;
       Place at{&page_, number, row, 0, 0};
       std::tie(at.start, at.end) = RowBounds(page_, number, row);
@@ -144,6 +135,7 @@ core::Value MdbTableReader::LongValue(const MdbColumnLayout& column, const Place
 
 void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, std::vector<core::Value>& values) {
   const std::vector<MdbColumnLayout>& columns = table_.Columns();
+  values.resize(columns.size());  // the sink may have taken the vector itself
   for (std::size_t i = 0; i < columns.size(); ++i) {
     core::Value& out = values[i];
     if (!wanted.empty() && !wanted[i]) {
@@ -159,8 +151,8 @@ void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, s
     }
     if (!f.present) {
       if (c.column.autoNumber) {
-        throw MdbDamage(at.number, "row " + std::to_string(at.row) + " has no value in its auto-number column " +
-                                       c.column.name);
+        throw MdbDamage(at.number,
+                        "row " + std::to_string(at.row) + " has no value in its auto-number column " + c.column.name);
       }
       out = core::Value::MakeNull();
       continue;
@@ -172,14 +164,30 @@ void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, s
                                      " bytes for column " + c.column.name + ", which needs " + std::to_string(need));
     }
     switch (kind) {
-      case MdbColumnKind::Byte: out = core::Value(static_cast<std::int16_t>(p[0])); break;
-      case MdbColumnKind::Integer: out = core::Value(Load<std::int16_t>(p)); break;
-      case MdbColumnKind::Long: out = core::Value(Load<std::int32_t>(p)); break;
-      case MdbColumnKind::Currency: out = core::Value(static_cast<double>(Load<std::int64_t>(p)) / 10000.0); break;
-      case MdbColumnKind::Single: out = core::Value(static_cast<double>(Load<float>(p))); break;
-      case MdbColumnKind::Double: out = core::Value(Load<double>(p)); break;
-      case MdbColumnKind::DateTime: out = core::Value(core::Date(Load<double>(p))); break;
-      case MdbColumnKind::Numeric: out = core::Value(NumericValue(p, c.scale)); break;
+      case MdbColumnKind::Byte:
+        out = core::Value(static_cast<std::int16_t>(p[0]));
+        break;
+      case MdbColumnKind::Integer:
+        out = core::Value(Load<std::int16_t>(p));
+        break;
+      case MdbColumnKind::Long:
+        out = core::Value(Load<std::int32_t>(p));
+        break;
+      case MdbColumnKind::Currency:
+        out = core::Value(static_cast<double>(Load<std::int64_t>(p)) / 10000.0);
+        break;
+      case MdbColumnKind::Single:
+        out = core::Value(static_cast<double>(Load<float>(p)));
+        break;
+      case MdbColumnKind::Double:
+        out = core::Value(Load<double>(p));
+        break;
+      case MdbColumnKind::DateTime:
+        out = core::Value(core::Date(Load<double>(p)));
+        break;
+      case MdbColumnKind::Numeric:
+        out = core::Value(NumericValue(p, c.scale));
+        break;
       case MdbColumnKind::Text: {
         std::string text;
         text_.Decode(p, f.size, text);
@@ -187,8 +195,12 @@ void MdbTableReader::Convert(const Place& at, const std::vector<bool>& wanted, s
         break;
       }
       case MdbColumnKind::Memo:
-      case MdbColumnKind::Ole: out = LongValue(c, at, f); break;
-      default: out = core::Value(std::string(reinterpret_cast<const char*>(p), f.size)); break;
+      case MdbColumnKind::Ole:
+        out = LongValue(c, at, f);
+        break;
+      default:
+        out = core::Value(std::string(reinterpret_cast<const char*>(p), f.size));
+        break;
     }
   }
 }
