@@ -212,6 +212,9 @@ void CommonFacilityWriter::Failed(const std::exception& e, const std::string& pr
     case FailureClass::Value:
       lastFailure_.kind = Failure::Kind::Refused;
       break;
+    case FailureClass::Program:
+      lastFailure_.kind = Failure::Kind::Own;
+      break;
   }
   lastFailure_.procedure = procedure;
   lastFailure_.code = state.empty() ? std::to_string(ErrorNumber(e)) : state;

@@ -62,9 +62,11 @@ class CommonFacilityWriter {
   // stored row that cannot be read): most likely the value's; whether the link is really still
   // there is for the caller to check (ConnectionAlive). procedure names the procedure or table
   // whose call failed ("" when none was reached), code is the SQLSTATE (the error number when the
-  // error has none) and message the database's own words.
+  // error has none) and message the database's own words. Own: no answer of the database at
+  // all, but an error of the program's own (what came back could not be read, say): it says
+  // nothing about the value, and nothing says it heals.
   struct Failure {
-    enum class Kind { None, Link, Structure, Refused };
+    enum class Kind { None, Link, Structure, Refused, Own };
     Kind kind = Kind::None;
     std::string procedure;
     std::string code;
