@@ -131,11 +131,12 @@ CommonImport::CommonImport(const KrymSchemaOpener& opener) : opener_(opener) {}
 CommonImport::~CommonImport() = default;
 
 // What a failure does is the writer's answer of whose fault it is (platform::db::ClassifyFailure).
-// Krym's structure: at once Structural, nothing is tried again. The value's: tried again at once
-// while the link still stands, which heals a race with another writer; a second refusal on a
-// standing link is Refused (the value's, or, for several variables alike, Krym's: see
-// FailurePolicy). Transient (a lost link, a timeout, a deadlock, a read-only standby), or a
-// refusal whose link turns out lost: through the recovery cycle.
+// Krym's structure: at once Structural, nothing is tried again. An error of the program's own:
+// at once Own; it says nothing about the value, and trying again would meet it again. The
+// value's: tried again at once while the link still stands, which heals a race with another
+// writer; a second refusal on a standing link is Refused (the value's, or, for several variables
+// alike, Krym's: see FailurePolicy). Transient (a lost link, a timeout, a deadlock, a read-only
+// standby), or a refusal whose link turns out lost: through the recovery cycle.
 template <class Write>
 CommonImport::WriteOutcome CommonImport::WriteWithRecovery(const RecoverySettings& recovery, Write&& write) {
   using Kind = CommonFacilityWriter::Failure::Kind;
@@ -145,6 +146,7 @@ CommonImport::WriteOutcome CommonImport::WriteWithRecovery(const RecoverySetting
     if (write()) return WriteOutcome::Written;
     const Kind kind = writer_->LastFailure().kind;
     if (kind == Kind::Structure) return WriteOutcome::Structural;
+    if (kind == Kind::Own) return WriteOutcome::Own;
     if (kind == Kind::Refused && writer_->ConnectionAlive()) {
       if (retried) return WriteOutcome::Refused;
       retried = true;
@@ -540,7 +542,9 @@ bool CommonImport::ImportAnswer(FacilityRun& run, std::int32_t varid, const Comm
       RejectAnswer(run, varid, rec, answer, why);
       return true;
     case WriteOutcome::Structural:
-      policy_.StructureRefuses(writer_->LastFailure(), rec.ID);
+    case WriteOutcome::Own:
+      policy_.Holds(writer_->LastFailure(), "transaction " + rec.ID.Text() + " for VarId " + std::to_string(varid),
+                    rec.ID);
       return true;
     case WriteOutcome::Refused: {
       const core::Value id = rec.ID;
@@ -623,7 +627,8 @@ void CommonImport::ImportNote(FacilityRun& run, const CommonTypeLimsMatchRec& re
       if (!writer_->LastWriteSkipped()) policy_.WroteThrough(CommonFacilityWriter::kLogbookTable);
       return;
     case WriteOutcome::Structural:
-      policy_.StructureRefuses(writer_->LastFailure(), rec.ID);
+    case WriteOutcome::Own:
+      policy_.Holds(writer_->LastFailure(), "the note of transaction " + id, rec.ID);
       return;
     case WriteOutcome::Refused: {
       // Met again for another variable, it is not tried again while its fate is open.

@@ -136,9 +136,10 @@ class CommonImport {
   struct FacilityRun;
 
   // Rejected: the answer cannot be written as it stands (not interpretable); Structural: Krym's
-  // structure refused it; Refused: Krym refused it twice on a standing link, for a reason of the
-  // value's; Unreachable: a transient failure lasted through the cycle.
-  enum class WriteOutcome { Written, Rejected, Structural, Refused, Unreachable };
+  // structure refused it; Own: the program failed on it (no answer about the value); Refused:
+  // Krym refused it twice on a standing link, for a reason of the value's; Unreachable: a
+  // transient failure lasted through the cycle.
+  enum class WriteOutcome { Written, Rejected, Structural, Own, Refused, Unreachable };
   // A read that failed, not transiently, while its link still worked is its own fault (Failed):
   // that variable's answers (or the notes) wait, and the run goes on. One whose failures were
   // transient or lost the link through the whole recovery cycle found DeraRed out of reach

@@ -58,13 +58,13 @@ class CommonFacilityWriter {
   // it may heal once the connection is opened again. Structure: Krym's structure refused it (a
   // procedure, table or column missing, a permission refused, a parameter list that no longer
   // fits); nothing sent through that procedure can succeed until Krym is mended. Refused: any
-  // other error the database answered with (a constraint, an error raised by a procedure, a
-  // stored row that cannot be read): most likely the value's; whether the link is really still
-  // there is for the caller to check (ConnectionAlive). procedure names the procedure or table
-  // whose call failed ("" when none was reached), code is the SQLSTATE (the error number when the
-  // error has none) and message the database's own words. Own: no answer of the database at
-  // all, but an error of the program's own (what came back could not be read, say): it says
-  // nothing about the value, and nothing says it heals.
+  // other error the database answered with (a constraint, an error raised by a procedure): most
+  // likely the value's; whether the link is really still there is for the caller to check
+  // (ConnectionAlive). Own: no answer of the database at all, but an error of the program's own
+  // (what came back for a stored row could not be read, say): it says nothing about the value,
+  // and nothing says it heals. procedure names the procedure or table whose call failed (""
+  // when none was reached), code is the SQLSTATE (the error number when the error has none) and
+  // message the database's own words.
   struct Failure {
     enum class Kind { None, Link, Structure, Refused, Own };
     Kind kind = Kind::None;
