@@ -450,10 +450,11 @@ void CommonImport::NoteWrittenLater(FacilityRun& run, std::int32_t varid, const 
   } catch (const core::RuntimeError&) {
     return;
   }
-  // Only an answer that could be written holds its slot.
+  // Only an answer that could be written may hold its slot; whether it does is Krym's to say
+  // when the late answer is written.
   const ValuePreparation::Result prepared = ValuePreparation::Prepare(answer, *record);
   if (!prepared.ok || !std::isfinite(prepared.value)) return;
-  late_.NoteWrittenLater(stamp, *id);
+  late_.NoteWrittenLater(stamp, {*id, prepared.value, prepared.text});
 }
 
 void CommonImport::ImportRecord(FacilityRun& run, std::int32_t varid, const CommonTypeLimsMatchRec& rec) {
@@ -515,24 +516,25 @@ bool CommonImport::ImportAnswer(FacilityRun& run, std::int32_t varid, const Comm
     RejectAnswer(run, varid, rec, answer, why);
     return true;
   }
+  // A late answer leaves its slot to an answer of a later transaction that the slot holds.
+  std::vector<CommonFacilityWriter::SlotAnswer> later;
   if (run.writingLate) {
-    const std::optional<std::int32_t> id = IdOf(rec.ID);
-    const std::optional<std::int32_t> later = id ? late_.WrittenLater(stamp, *id) : std::nullopt;
-    if (later) {
-      Status("The late answer '" + core::OutsideText(answer) + "' of transaction " + std::to_string(*id) +
-                 " for VarId " + std::to_string(varid) + " is not written: its slot holds the answer of the later "
-                 "transaction " + std::to_string(*later) + ".",
-             1);
-      return true;
-    }
+    if (const std::optional<std::int32_t> id = IdOf(rec.ID)) later = late_.WrittenLater(stamp, *id);
   }
   // Krym refuses, by its structure or systemically, one of the variable's procedures.
   if (policy_.Refusing(run.procedures.seek) || policy_.Refusing(run.procedures.write)) {
     watermark_.HoldBelow(rec.ID);
     return true;
   }
-  switch (WriteValue(answer, record, stamp, core::Trim(rec.Guard.Text()), why)) {
+  switch (WriteValue(answer, record, stamp, core::Trim(rec.Guard.Text()), why, later)) {
     case WriteOutcome::Written:
+      if (const std::optional<std::int32_t> standing = writer_->LastWriteStanding()) {
+        Status("The late answer '" + core::OutsideText(answer) + "' of transaction " + rec.ID.Text() + " for VarId " +
+                   std::to_string(varid) + " is not written: its slot holds the answer of the later transaction " +
+                   std::to_string(*standing) + ".",
+               1);
+        return true;
+      }
       // Only a write breaks a streak: a value skipped by the lock date or the approval level
       // has not gone through the procedure that refused.
       if (writer_->LastWriteLogical()) policy_.WroteThrough(run.procedures.seek);
@@ -592,7 +594,8 @@ void CommonImport::ImportNote(FacilityRun& run, const CommonTypeLimsMatchRec& re
   };
   auto reject = [&](const std::string& why) { rejectNote(why); };
   // Krym is out of reach, or refuses every note: the note waits, unwritten.
-  if (run.targetDown || policy_.Refusing(CommonFacilityWriter::kLogbookTable)) {
+  if (run.targetDown || policy_.Refusing(CommonFacilityWriter::kLogbookTable) ||
+      policy_.Refusing(CommonFacilityWriter::kLogbooksTable)) {
     watermark_.HoldBelow(rec.ID);
     return;
   }
@@ -798,7 +801,8 @@ bool CommonImport::LoopWriteTarget(const std::string& answer, const CommonTypeVa
 }
 
 CommonImport::WriteOutcome CommonImport::WriteValue(const std::string& answer, const CommonTypeVarRec& record,
-                                                    core::Date stamp, const std::string& guard, std::string& why) {
+                                                    core::Date stamp, const std::string& guard, std::string& why,
+                                                    const std::vector<CommonFacilityWriter::SlotAnswer>& standing) {
   const RecoverySettings recovery = targetRecovery_.Get();
   const ValuePreparation::Result prepared = ValuePreparation::Prepare(answer, record);
   if (!prepared.ok) {
@@ -813,6 +817,9 @@ CommonImport::WriteOutcome CommonImport::WriteValue(const std::string& answer, c
   if (!writer_) return WriteOutcome::Unreachable;
 
   const WriteOutcome outcome = WriteWithRecovery(recovery, [&] {
+    if (!standing.empty())
+      return writer_->WriteUnlessStanding(record.gVarType(), record.gID(), stamp, prepared.value, prepared.text,
+                                          record.gDataApproval(), guard, standing);
     return writer_->WriteToVornKrym(record.gVarType(), record.gID(), stamp, prepared.value, prepared.text,
                                     record.gDataApproval(), nullptr, guard);
   });

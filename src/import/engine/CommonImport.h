@@ -174,9 +174,11 @@ class CommonImport {
   // facility's other values wait for the next run.
   bool ImportAnswer(FacilityRun& run, std::int32_t varid, const CommonTypeLimsMatchRec& rec, const std::string& answer,
                     const CommonTypeVarRec& record);
-  // The write part of LoopWriteTarget; why holds the reason of a rejection or refusal.
+  // The write part of LoopWriteTarget; why holds the reason of a rejection or refusal. A slot
+  // that holds one of standing is left as it is (CommonFacilityWriter::WriteUnlessStanding).
   WriteOutcome WriteValue(const std::string& answer, const CommonTypeVarRec& record, core::Date stamp,
-                          const std::string& guard, std::string& why);
+                          const std::string& guard, std::string& why,
+                          const std::vector<CommonFacilityWriter::SlotAnswer>& standing = {});
   // One write through the current writer (write() true on success) with the target recovery:
   // Written, Refused or Unreachable.
   template <class Write>
