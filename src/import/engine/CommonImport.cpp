@@ -185,6 +185,7 @@ bool CommonImport::IsSecondIntervalType(const std::string& varType) {
 bool CommonImport::StartImport(CommonVarGatherer& gatherer, bool TestMode) {
   runFailed_ = false;
   sourceDown_ = false;
+  idAboveSource_ = false;
   stopped_ = false;
   try {
     vars_ = std::make_unique<CommonTypeVar>(opener_);
@@ -278,7 +279,17 @@ bool CommonImport::EnsureRunRange() {
   // always did, above the start id only, moves the saved id on no further, and is no success.
   bool failed = false;
   const std::int32_t highest = reader_->ReadHighestTransId(failed);
-  if (!failed) {
+  if (!failed && highest < startId_) {
+    // DeraRed restored from an older backup, reinstalled, or another database configured: the
+    // answers it will hold up to the saved id would never be read. Nothing is read, late
+    // transactions included, and the id stays as it is until one of the two is put right.
+    watermark_.Begin(startId_, highest);
+    watermark_.HoldAtStart();
+    idAboveSource_ = true;
+    runFailed_ = true;
+    TellIdAboveSource(highest);
+  } else if (!failed) {
+    TellIdNoLongerAboveSource();
     watermark_.Begin(startId_, highest);
     if (!late_.Begin(*reader_, watermark_)) runFailed_ = true;
   } else {
@@ -287,6 +298,46 @@ bool CommonImport::EnsureRunRange() {
   }
   needStartId_ = false;
   return true;
+}
+
+namespace {
+
+// The journal's name for the saved id lying above DeraRed's highest (told once per cause, as the
+// failures of DeraRed.ini itself are).
+std::string IdAboveSourceUsage() { return LastIdFile::LastIdFilePath() + " (above DeraRed)"; }
+
+}  // namespace
+
+void CommonImport::TellIdAboveSource(std::int32_t highest) {
+  const std::string path = LastIdFile::LastIdFilePath();
+  const std::string line =
+      "DeraRed's highest transaction id " + std::to_string(highest) + " is below the last imported id " +
+      std::to_string(startId_) + " in " + path +
+      ": nothing is imported until one of the two is put right. If DeraRed was restored from a backup or "
+      "reinstalled, or the source settings name another database, stop the service, set the line "
+      "LASTIDIMPORTED=<id> in " +
+      path +
+      " to one below the first transaction id to import (0 for all of them) and start the service again; the "
+      "import does not move the id itself.";
+  Status(line);
+  // Every run tells the journal, not only the log: nothing is imported until someone acts.
+  QALLoggerTXT* logger = Program().logger;
+  if (!logger) return;
+  const std::string usage = IdAboveSourceUsage();
+  if (logger->FileFailing(usage))
+    logger->WriteJournal(line);
+  else
+    logger->ReportFileFailure(usage, line, line);
+}
+
+void CommonImport::TellIdNoLongerAboveSource() {
+  QALLoggerTXT* logger = Program().logger;
+  const std::string usage = IdAboveSourceUsage();
+  if (!logger || !logger->FileFailing(usage)) return;
+  const std::string line = "The last imported id in " + LastIdFile::LastIdFilePath() +
+                           " is no longer above DeraRed's highest transaction id: the import goes on.";
+  Status(line);
+  logger->FileRecovered(usage, line);
 }
 
 namespace {
@@ -705,8 +756,9 @@ void CommonImport::SaveLastId(const FacilityRun& run, bool TestMode, bool laterF
   const ProgramContext& ctx = Program();
   std::int32_t lastId = watermark_.SafeId(laterFacilities);
   Status("NTService = " + TrueFalse(ctx.isNTService) + " SaveLastTransIdImported = " + TrueFalse(run.facilityOk), 3);
-  // A test run wrote nothing, so it has imported nothing either.
-  if (!ctx.isNTService || !run.facilityOk || lastId == 0 || TestMode) return;
+  // A test run wrote nothing, so it has imported nothing either; an id above DeraRed's highest
+  // stays in the file as it stands.
+  if (!ctx.isNTService || !run.facilityOk || lastId == 0 || TestMode || idAboveSource_) return;
   const std::string where = " for facility " + run.name + "' (" + run.facility + ")";
   if (LastIdFile::PutLastIdImported(lastId) == -1) {
     Alert("WARNING : Unable to save Last Id Imported - " + std::to_string(lastId) + where);

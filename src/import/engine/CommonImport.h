@@ -150,6 +150,10 @@ class CommonImport {
   // Reads the last imported id and the run's bound once per run; false when the id could not
   // be read.
   bool EnsureRunRange();
+  // The saved id lies above every id DeraRed holds: nothing is read, and the run says so (and
+  // that it is over, once it is).
+  void TellIdAboveSource(std::int32_t highest);
+  void TellIdNoLongerAboveSource();
   // The reads of a variable: its late transactions, the answers earlier runs imported above
   // the lowest of them (only their slots are noted, see LateCommitRun::WrittenLater), and the run's
   // own range.
@@ -225,7 +229,8 @@ class CommonImport {
   // The late-commit part of a service run: what happens to a gap.
   LateCommitRun late_;
   bool runFailed_ = false;
-  bool sourceDown_ = false;  // the source stayed out of reach: no more reading in this run
+  bool sourceDown_ = false;     // the source stayed out of reach: no more reading in this run
+  bool idAboveSource_ = false;  // the saved id lies above DeraRed's highest: it is not saved again
   bool stopped_ = false;
   std::set<std::string> reported_;  // what was reported once per run
 };
