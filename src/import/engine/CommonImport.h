@@ -46,10 +46,15 @@ class CommonVarGatherer;
 // counts as handled, so the variable goes on and the last id may pass it; one variable's bad
 // values never hold another's. Everything that may heal holds the last id below it, and the next
 // run tries again: a source or target out of reach, a facility that could not be gathered, a
-// variable whose definition or symbols did not load, the id file, a refusal by Krym's structure
-// (a procedure, table or column missing, a permission refused: that procedure's remaining writes
-// in the facility wait), a systemic refusal, and a refusal whose code is not known to be the
-// value's while no write through the same procedure has proved it works. What a refused value
+// variable whose definition or symbols did not load, the id file (and a saved id above DeraRed's
+// highest, which reads nothing, saves nothing and is told in the log and on the journal in
+// every run), a refusal by Krym's structure (a procedure, table or column missing, a permission
+// refused: that procedure's remaining writes in the facility wait), an error of the program's
+// own on a write (held alike: it says nothing about the value), a systemic refusal (a data
+// exception included), and a refusal whose code is not known to be the value's while no write
+// through the same procedure has proved it works. A question put to Krym on a write's way (does
+// the note's logbook exist, what does the slot hold) that fails is no answer: it fails that
+// write, classified by its cause. What a refused value
 // does is FailurePolicy's rule. Whose fault a failure is comes from its codes, through
 // platform::db::ClassifyFailure, which the writer and the reader both ask: a transient failure
 // (a lost link, a timeout, a deadlock, a read-only standby, a server going down) goes through the
