@@ -146,14 +146,25 @@ void CommonNTActivity::ToolbarButtonClick(const std::string& key) {
   if (key == "refresh") {
     if (watcher_) watcher_->RefreshLog();
   } else if (key == "order") {
-    const std::string path = watcher_ ? watcher_->LastLogFilePath() : std::string();
-    platform::ui::ShellOpener* shell = Program().ui.shell;
-    if (!path.empty() && shell) shell->OpenUrl(path);
+    ViewFullLog();
   } else if (key == "help") {
     CommonGlobals::ShowHelpTopic("12049");
   } else if (key == "close") {
     close();
   }
+}
+
+void CommonNTActivity::ViewFullLog() {
+  const std::string path = watcher_ ? watcher_->LastLogFilePath() : std::string();
+  if (path.empty()) return;  // no log known: nothing to open
+  platform::ui::ShellOpener* shell = Program().ui.shell;
+  // The desktop refuses when it has no program for text files; otherwise the click would end
+  // in a warning on standard error that nobody at the window sees.
+  if (shell && shell->OpenUrl(path)) return;
+  if (QALmsgBoxHandler* box = Program().msgBox)
+    box->QalMsgBox("No viewer was found for the log " + path +
+                       ": this desktop has no program set up to open text files. Open the file in a text editor.",
+                   48, std::string("Unable to display the log"));
 }
 
 void CommonNTActivity::closeEvent(QCloseEvent* event) {
