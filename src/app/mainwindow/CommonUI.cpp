@@ -35,6 +35,7 @@
 #include "foundation/QALmsgBoxHandler.h"
 #include "import/source/CustomConfiguration.h"
 #include "platform/db/Connection.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ CommonUI::CommonUI(ProgramObjects& objects, QWidget* parent) : QMainWindow(paren
   BuildMenus();
   BuildToolbar();
   resize(800, 500);
+  platform::qt::FitOnScreen(this);
 
   // From now on status lines reach this window's list.
   objects_.ui->AttachActivityList(lstActivityLog_);

@@ -16,6 +16,7 @@
 #include "foundation/QALConfiguration.h"
 #include "foundation/QALmsgBoxHandler.h"
 #include "platform/ui/ShellOpener.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ CommonNTActivity::CommonNTActivity(const IconBinding* icons, QWidget* owner) : Q
   BuildToolbar();
   BuildStatusBar();
   resize(720, 420);
+  platform::qt::FitOnScreen(this);
 
   statusAdapter_ = std::make_unique<WatcherLabel>(HiddenStatus_, [this](const QString& caption) {
     statusPanel_->setText(caption);  // the hidden label's changes show in the second panel
