@@ -266,9 +266,15 @@ void CommonImport::RunFacility(CommonVarGatherer& gatherer, bool TestMode, bool 
 }
 
 bool CommonImport::EnsureRunRange() {
-  const std::int32_t id = LastIdFile::GetLastTransIdImported();
+  // Only a run that saves its id (the one that keeps the late-commit watch) may write the file.
+  const std::int32_t id = LastIdFile::GetLastTransIdImported(late_.Watching());
   if (id == -1) {
-    Alert("Error: GetLastTransIdImported failed.");
+    {
+      // Standard error has heard why from the file's own reading, once per cause: not again for
+      // each facility and run.
+      const QALLoggerTXT::QuietJournal quiet(Program().logger);
+      Alert("Error: GetLastTransIdImported failed.");
+    }
     watermark_.HoldAtStart();
     runFailed_ = true;
     return false;

@@ -246,9 +246,13 @@ bool LateCommitRun::Save() {
                              " - " + core::OutsideText(e.Description()) +
                              "): the last imported id stays below the ids it should watch, and the next run reads "
                              "them again.";
-    Alert(line);
+    {
+      // One of the program's own files: the journal hears of it from ReportFileFailure, once per
+      // cause, not again from the alert whenever the watch is saved in vain.
+      const QALLoggerTXT::QuietJournal quiet(logger);
+      Alert(line);
+    }
     savedInVain_ = true;
-    // One of the program's own files: the journal hears of it, once per cause.
     if (logger) logger->ReportFileFailure(path_, e.Description(), line);
     return false;
   }

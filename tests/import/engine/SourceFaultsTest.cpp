@@ -750,6 +750,30 @@ TEST_F(LateCommitTest, WatchThatIsNoFileToReadIsSaidInOneLineAndStartedAfresh) {
   std::filesystem::remove_all(outside);
 }
 
+// A watch that cannot be written is one cause: standard error hears of it once however many
+// runs meet it (each run's line is in the log), and of its recovery once.
+TEST_F(LateCommitTest, AWatchThatCannotBeWrittenIsToldOnStandardErrorOnceWhileItLasts) {
+  std::vector<std::string> journal;
+  Program().logger->Journal([&journal](const std::string& line) { journal.push_back(line); });
+  const std::string path = LateCommitWatch::FilePath();
+  std::filesystem::create_directory(path);  // no file can be put there
+  AddVisit({.id = 101, .point = 1, .time = "08:00:00", .answers = {{5, "1"}}});
+  AddVisit({.id = 103, .point = 1, .time = "10:00:00", .answers = {{5, "3"}}});
+  const std::string told = "The late-commit watch " + path + " cannot be written (";
+
+  for (int run = 0; run < 3; ++run) ASSERT_TRUE(Run());
+
+  EXPECT_EQ(LinesStartingWith(told).size(), 3u) << "one line in each run's log";
+  EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.starts_with(told); }), 1)
+      << ::testing::PrintToString(journal);
+
+  std::filesystem::remove_all(path);
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "The late-commit watch " + path + " is saved again."), 1);
+  Program().logger->Journal(nullptr);
+}
+
 // A late transaction's note reaches the logbook like its answers reach their slots; one that
 // cannot be written yet stays watched until it can.
 TEST_F(LateCommitTest, LateNoteIsWrittenWhenItCanBe) {
