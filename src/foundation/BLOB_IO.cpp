@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -101,10 +102,10 @@ std::optional<std::int32_t> StoredId(Connection& cnn, const std::string& dir, co
   return rs.Fields("ID").Value().ToLong();
 }
 
-}  // namespace
-
-bool BLOBPutFile(const std::string& localPath, const std::string& dirName, const std::string& fileName,
-                 bool deleteAfter, std::int32_t& id) {
+// The store of BLOBPutFile: connects, and, once the local file is found an ordinary file (when
+// there is one, localPath), stores what bytes() gives.
+bool Put(const std::string* localPath, const std::function<std::vector<unsigned char>()>& bytes,
+         const std::string& dirName, const std::string& fileName, std::int32_t& id) {
   ConnectionManager cm;
   bool configured = false;
   try {
@@ -123,7 +124,7 @@ bool BLOBPutFile(const std::string& localPath, const std::string& dirName, const
     MessageBox("Error :\r\n" + errText, kExclamation, "Failed to connect to Vorn Krym");
     return false;
   }
-  if (!IsOrdinaryFile(localPath)) return false;
+  if (localPath && !IsOrdinaryFile(*localPath)) return false;
 
   const std::string dir = core::UCase(dirName);
   const std::string file = core::UCase(fileName);
@@ -136,7 +137,7 @@ bool BLOBPutFile(const std::string& localPath, const std::string& dirName, const
                                              dir, file);
   save.CreateParameter("AUDITUSER", adVarChar, adParamInput, 50, CommonGlobals::GetAuditUserName());
   save.CreateParameter("AUDITTIMESTAMP", adDate, adParamInput, 0, Program().clock->Now());
-  save.CreateParameter("FILEDATA", adLongVarBinary, adParamInput).Bytes(ReadWholeFile(localPath));
+  save.CreateParameter("FILEDATA", adLongVarBinary, adParamInput).Bytes(bytes());
   if (existing) save.CreateParameter("ID", adInteger, adParamInput, 0, *existing);
   save.Execute();
 
@@ -145,6 +146,15 @@ bool BLOBPutFile(const std::string& localPath, const std::string& dirName, const
   if (!stored) core::Raise(kObjectNotSet, "BLOB_IO.BLOBPutFile");
   id = *stored;
   cnn.Close();
+  return true;
+}
+
+}  // namespace
+
+bool BLOBPutFile(const std::string& localPath, const std::string& dirName, const std::string& fileName,
+                 bool deleteAfter, std::int32_t& id) {
+  const auto bytes = [&localPath] { return ReadWholeFile(localPath); };
+  if (!Put(&localPath, bytes, dirName, fileName, id)) return false;
   if (deleteAfter) KillFileQuiet(localPath);
   return true;
 }
@@ -154,6 +164,16 @@ bool UploadFileBlob(const std::string& localPath, const std::string& dirName, co
   idText = "-1";
   std::int32_t id = 0;
   if (!BLOBPutFile(localPath, dirName, fileName, false, id)) return false;
+  idText = std::to_string(id);
+  return true;
+}
+
+bool UploadFileBytes(std::vector<unsigned char> bytes, const std::string& dirName, const std::string& fileName,
+                     std::string& idText) {
+  idText = "-1";
+  std::int32_t id = 0;
+  const auto stored = [&bytes] { return std::move(bytes); };
+  if (!Put(nullptr, stored, dirName, fileName, id)) return false;
   idText = std::to_string(id);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Whole files kept as rows of the Krym root schema's FILES table, addressed by a directory name
 // and a file name (both stored upper case): store a local file (adding the row, or replacing the
@@ -25,6 +26,11 @@ bool BLOBPutFile(const std::string& localPath, const std::string& dirName, const
 // BLOBPutFile without deleting; idText is the id in decimal, or "-1" on failure.
 bool UploadFileBlob(const std::string& localPath, const std::string& dirName, const std::string& fileName,
                     std::string& idText);
+
+// UploadFileBlob for a file its caller has read already: stores bytes as the file's content.
+// For files that must be read through a descriptor of the caller's, never by their name again.
+bool UploadFileBytes(std::vector<unsigned char> bytes, const std::string& dirName, const std::string& fileName,
+                     std::string& idText);
 
 // Writes the stored file's bytes to localPath (when "", to blob.tmp in the program folder, and
 // localPath receives that path), replacing any file there. Returns the path written, or "" when

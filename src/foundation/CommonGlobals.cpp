@@ -11,6 +11,7 @@
 #include "foundation/QALConfiguration.h"
 #include "foundation/QALLoggerTXT.h"
 #include "foundation/QALmsgBoxHandler.h"
+#include "foundation/SecretSettings.h"
 #include "platform/db/Command.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -25,8 +26,9 @@ void ShowStatus(const std::string& text, std::int16_t level) {
   if (!ctx.isNTService && level <= verbosity) {
     if (platform::ui::ActivityList* list = ctx.ui.activityList) {
       if (list->Count() > kActivityListHardLimit) ClearActivityLog();
-      // One line of the list, whatever the text holds (the log does the same with it).
-      list->AddItem(core::SafeLine(text));
+      // One line of the list, whatever the text holds, and no password in it (the log does the
+      // same with it).
+      list->AddItem(core::SafeLine(MaskedPasswords(text)));
       list->SelectLast();
       // The list is a view of recent progress, not the record: the log keeps
       // every line, so emptying it bounds the window's memory and lost nothing.

@@ -11,11 +11,13 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "core/OutsideText.h"
 #include "core/Text.h"
 #include "core/Value.h"
+#include "foundation/SecretSettings.h"
 #include "platform/xml/AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -32,13 +34,30 @@ std::optional<std::uintmax_t> FileSize(const std::string& path) {
   return static_cast<std::uintmax_t>(st.st_size);
 }
 
-// Only plain, visible files are maintenance candidates: a subfolder, a link or a
-// dot-file in the log folder is not one of our logs.
-bool IsNormalFile(const fs::directory_entry& entry) {
+// Only plain files are maintenance candidates: a subfolder or a link in the log folder is not
+// one of our logs, whatever its name.
+bool IsPlainFile(const fs::directory_entry& entry) {
   std::error_code ec;
-  if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) return false;
-  const std::string name = entry.path().filename().string();
-  return !name.empty() && name.front() != '.';
+  return entry.is_regular_file(ec) && !entry.is_symlink(ec);
+}
+
+// Two digits at text[at] that make a number from low to high.
+bool TwoDigits(std::string_view text, std::size_t at, int low, int high) {
+  if (at + 2 > text.size() || text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9')
+    return false;
+  const int n = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  return n >= low && n <= high;
+}
+
+// "mm_dd_yyyy__hh_nn_ss", the time stamp of a log's name.
+bool IsTimeStamp(std::string_view text) {
+  constexpr std::string_view kShape = "00_00_0000__00_00_00";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i)
+    if ((kShape[i] == '_') != (text[i] == '_')) return false;
+  return TwoDigits(text, 0, 1, 12) && TwoDigits(text, 3, 1, 31) && TwoDigits(text, 6, 0, 99) &&
+         TwoDigits(text, 8, 0, 99) && TwoDigits(text, 12, 0, 23) && TwoDigits(text, 15, 0, 59) &&
+         TwoDigits(text, 18, 0, 59);
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
@@ -109,7 +128,7 @@ void QALLoggerTXT::WriteLog(const std::string& what, int verbosityLevel) {
 void QALLoggerTXT::Journal(std::function<void(const std::string& line)> sink) { journal_ = std::move(sink); }
 
 void QALLoggerTXT::WriteJournal(const std::string& line) const {
-  if (journal_) journal_(core::SafeLine(line));
+  if (journal_) journal_(core::SafeLine(CommonGlobals::MaskedPasswords(line)));
 }
 
 void QALLoggerTXT::WriteAlert(const std::string& what) {
@@ -118,7 +137,7 @@ void QALLoggerTXT::WriteAlert(const std::string& what) {
 }
 
 void QALLoggerTXT::JournalWhileFailing(const std::string& what) const {
-  if (OwnFilesFailing()) WriteJournal(what);
+  if (quiet_ == 0 && OwnFilesFailing()) WriteJournal(what);
 }
 
 bool QALLoggerTXT::OwnFilesFailing() const { return outage_.has_value() || !failedFiles_.empty(); }
@@ -243,10 +262,12 @@ bool QALLoggerTXT::WriteLine(const std::string& text) {
   }
   // Whatever a caller put into the text, it stays one line of bounded length that starts with
   // our own time stamp: line breaks and other controls are shown escaped, and a huge text is cut.
+  // No password of a connection text it quotes is in it.
   // Each line is handed to the system as it is written: the service watcher reads the file
   // while we append, and a crash must not eat the last lines.
   int error = 0;
-  if (!AppendLine(core::Format(now, "hh:mm:ss") + " : " + core::SafeLine(text) + "\r\n", error)) {
+  if (!AppendLine(core::Format(now, "hh:mm:ss") + " : " + core::SafeLine(CommonGlobals::MaskedPasswords(text)) + "\r\n",
+                  error)) {
     LogFailed("the log file " + currentFilePath_ + " cannot be written: " + ErrnoText(error));
     if (outage_) ++outage_->missed;
     return false;
@@ -310,7 +331,7 @@ void QALLoggerTXT::LSM_Run() {
   if (ec) return;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
-    if (!IsNormalFile(*it)) continue;
+    if (!IsPlainFile(*it) || !IsLogFileName(it->path().filename().string())) continue;
     const std::string path = it->path().string();
     // Never unlink the file we are writing to: its lines would go nowhere.
     std::error_code same;
@@ -331,6 +352,15 @@ void QALLoggerTXT::LSM_Run() {
   WriteLine("Removed " + std::to_string(removed) + " logs. Freed " +
             core::FormatNumber(static_cast<double>(freedBytes) / 1024.0, "##,###,##0.00") +
             " kB of disk space.");
+}
+
+bool QALLoggerTXT::IsLogFileName(const std::string& name) const {
+  constexpr std::size_t kStamp = 20;  // "mm_dd_yyyy__hh_nn_ss"
+  const std::string_view n(name);
+  if (!n.starts_with(prefix_) || !n.ends_with(".log") || n.size() < prefix_.size() + kStamp + 4) return false;
+  if (!IsTimeStamp(n.substr(prefix_.size(), kStamp))) return false;
+  const std::string_view postfix = n.substr(prefix_.size() + kStamp, n.size() - prefix_.size() - kStamp - 4);
+  return postfix == postfix_ || postfix == kServicePostfix || postfix == kInteractivePostfix;
 }
 
 core::Date QALLoggerTXT::GetLastModifiedFileTime(const std::string& path) const {

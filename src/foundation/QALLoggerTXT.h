@@ -15,13 +15,18 @@
 // executable that names the current log file. It also removes old log files
 // (log storage maintenance). File errors never reach the caller.
 //
+// The maintenance removes only files named as the logger names its logs (IsLogFileName): the
+// log folder may be a link to a folder shared with other programs' files, which are never
+// touched, whatever their age.
+//
 // What the log cannot take goes to the journal (standard error, which the service manager
 // keeps): a log file that cannot be made or written is told there once per cause, with the
 // reason, and so is every other failure of the program's own files that a caller reports
 // (ReportFileFailure). While any of them lasts, the lines that must reach someone
 // (WriteAlert: the run's closing line, the id-save warning, errors) go to the journal too.
 // Once the log can be written again, its next line says what it missed. A line is in the log
-// whole or not at all: what a full disk cut is taken back.
+// whole or not at all: what a full disk cut is taken back. No line, in the log or the journal,
+// shows the value of a password keyword (CommonGlobals::MaskedPasswords), whatever its verbosity.
 //
 // The handle file is replaced as a whole, never emptied, and as a file of its folder: a symbolic
 // link in its place is replaced by the file, and what it pointed at is never written. When it
@@ -65,7 +70,26 @@ class QALLoggerTXT {
   // or another of the program's own files fails (OwnFilesFailing).
   void WriteAlert(const std::string& what);
   // The journal part of WriteAlert alone, for a caller that has logged the text its own way.
+  // Nothing while a QuietJournal lives.
   void JournalWhileFailing(const std::string& what) const;
+  // While one lives, JournalWhileFailing is silent: around a box or an alert that shows a failure
+  // of one of the program's own files, which its caller tells the journal itself, once per cause
+  // (ReportFileFailure), so that a run that meets it again, or a second facility, does not repeat
+  // it there. The logger (may be null) must outlive it.
+  class QuietJournal {
+   public:
+    explicit QuietJournal(QALLoggerTXT* logger) : logger_(logger) {
+      if (logger_) ++logger_->quiet_;
+    }
+    ~QuietJournal() {
+      if (logger_) --logger_->quiet_;
+    }
+    QuietJournal(const QuietJournal&) = delete;
+    QuietJournal& operator=(const QuietJournal&) = delete;
+
+   private:
+    QALLoggerTXT* logger_;
+  };
   // One of the program's own files (file: its path) failed for reason: line goes to the
   // journal, once per cause (not again for the same file and reason until FileRecovered).
   // The caller writes its own log lines.
@@ -81,6 +105,14 @@ class QALLoggerTXT {
 
   void LSM_Init(std::int16_t keepDays);
   void LSM_Run();
+
+  // The postfixes start-up gives the logs of the two modes. Both modes write into one folder,
+  // and the maintenance of either removes the other's old logs too.
+  static constexpr const char* kServicePostfix = "_ntservice";
+  static constexpr const char* kInteractivePostfix = "_interactive";
+  // Whether a file name is one of a log: Prefix, the time of opening as "mm_dd_yyyy__hh_nn_ss",
+  // the Postfix set or that of either mode, and ".log".
+  bool IsLogFileName(const std::string& name) const;
 
   core::Date GetLastModifiedFileTime(const std::string& path) const;
   std::int32_t GetFileSizeInBytes(const std::string& path) const;
@@ -132,6 +164,7 @@ class QALLoggerTXT {
   std::optional<Outage> outage_;
   // The other files whose failure the journal was told, with the reason told.
   std::map<std::string, std::string> failedFiles_;
+  int quiet_ = 0;               // QuietJournal objects alive
   bool handleCurrent_ = false;  // the handle file names the open log
   bool handleDropped_ = false;  // removing it was tried since the last log was named
 };

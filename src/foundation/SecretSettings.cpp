@@ -1,9 +1,10 @@
 #include "foundation/SecretSettings.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
 
 #include "core/Text.h"
-#include "platform/db/ConnectionStringParts.h"
 
 namespace CommonGlobals {
 
@@ -12,6 +13,126 @@ namespace {
 // What a log line shows in place of a password: always the same, so that not even
 // its length is told.
 constexpr const char* kMask = "********";
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool StartsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view word) {
+  if (at + word.size() > text.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (Lower(text[at + i]) != word[i]) return false;
+  return true;
+}
+
+// Whether a password keyword ends at at - 1 ("...password" or "...pwd") with its "=" after
+// blanks; valueAt receives where its value starts (just after the "=" or "%3D").
+bool PasswordKeywordAt(std::string_view t, std::size_t at, std::size_t& valueAt) {
+  std::size_t end = 0;
+  if (StartsWithIgnoringCase(t, at, "password"))
+    end = at + 8;
+  else if (StartsWithIgnoringCase(t, at, "pwd"))
+    end = at + 3;
+  else
+    return false;
+  while (end < t.size() && IsBlank(t[end])) ++end;
+  if (end < t.size() && t[end] == '=') {
+    valueAt = end + 1;
+    return true;
+  }
+  if (StartsWithIgnoringCase(t, end, "%3d")) {
+    valueAt = end + 3;
+    return true;
+  }
+  return false;
+}
+
+// Where the value enclosed from open (a brace or a quote) closes, before end: the index of its
+// closing mark, or end when it has none. A doubled closing mark stands for itself; inside quotes
+// a backslash takes the next character with it (libpq's way).
+std::size_t CloseOf(std::string_view t, std::size_t open, std::size_t end) {
+  const char close = t[open] == '{' ? '}' : t[open];
+  for (std::size_t i = open + 1; i < end; ++i) {
+    if (close != '}' && t[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (t[i] != close) continue;
+    if (i + 1 < end && t[i + 1] == close) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return end;
+}
+
+bool OpensValue(char c) { return c == '{' || c == '"' || c == '\''; }
+
+// Masks the span [begin, end) of t into out. Nested: the span is the inside of a braced or quoted
+// value, whose pairs are separated by blanks as well as by ";".
+void MaskSpan(std::string_view t, std::size_t begin, std::size_t end, bool nested, std::string& out) {
+  std::size_t afterEquals = std::string_view::npos;  // where the last "=" was, blanks after it skipped
+  for (std::size_t p = begin; p < end;) {
+    std::size_t valueAt = 0;
+    if (PasswordKeywordAt(t.substr(0, end), p, valueAt)) {
+      out.append(t, p, valueAt - p);
+      std::size_t s = valueAt;
+      while (s < end && IsBlank(t[s])) ++s;
+      std::size_t r = s;
+      if (s < end && OpensValue(t[s])) {
+        r = CloseOf(t, s, end);
+        r = r < end ? r + 1 : end;
+        // At the top, what follows the closing mark up to the ";" belongs to the value still.
+        if (!nested) r = std::min(t.find(';', r), end);
+      } else {
+        while (r < end && t[r] != ';' && !(nested && IsBlank(t[r]))) {
+          if (t[r] == '}') {
+            if (!(r + 1 < end && t[r + 1] == '}')) {
+              if (nested) break;
+            } else {
+              ++r;  // "}}" stands for a brace of the value
+            }
+          }
+          ++r;
+        }
+      }
+      if (core::Trim(std::string(t.substr(valueAt, r - valueAt))).empty())
+        out.append(t, valueAt, r - valueAt);
+      else
+        out += kMask;
+      p = r;
+      afterEquals = std::string_view::npos;
+      continue;
+    }
+    const char c = t[p];
+    // A brace anywhere, or a quote that starts a value, opens a nested text of pairs.
+    if (c == '{' || ((c == '"' || c == '\'') && afterEquals == p)) {
+      const std::size_t close = CloseOf(t, p, end);
+      out += c;
+      MaskSpan(t, p + 1, close, true, out);
+      if (close < end) out += t[close];
+      p = close < end ? close + 1 : end;
+      afterEquals = std::string_view::npos;
+      continue;
+    }
+    out += c;
+    ++p;
+    if (c == '=') {
+      afterEquals = p;
+      while (afterEquals < end && IsBlank(t[afterEquals])) out += t[afterEquals++];
+      p = afterEquals;
+    }
+  }
+}
+
+// Whether the text holds a password keyword at all, as most lines do not.
+bool MayHoldPassword(std::string_view t) {
+  for (std::size_t i = 0; i + 3 <= t.size(); ++i)
+    if (Lower(t[i]) == 'p' && (StartsWithIgnoringCase(t, i, "pwd") || StartsWithIgnoringCase(t, i, "password")))
+      return true;
+  return false;
+}
 
 }  // namespace
 
@@ -22,41 +143,10 @@ bool IsSecretSetting(const std::string& key) {
 }
 
 std::string MaskedPasswords(const std::string& connectionText) {
-  // Pairs are walked as the connection layer reads them (a value in quotes or braces may
-  // hold ";"); everything but a password's value is kept letter for letter.
-  const std::string& text = connectionText;
+  if (!MayHoldPassword(connectionText)) return connectionText;
   std::string masked;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t eq = text.find_first_of("=;", at);
-    if (eq == std::string::npos || text[eq] == ';') {  // a piece without a value
-      const std::size_t next = eq == std::string::npos ? text.size() : eq + 1;
-      masked.append(text, at, next - at);
-      at = next;
-      continue;
-    }
-    std::size_t start = text.find_first_not_of(' ', eq + 1);
-    if (start == std::string::npos) start = text.size();
-    std::size_t end = start;
-    if (start < text.size() && (text[start] == '"' || text[start] == '\'' || text[start] == '{')) {
-      const char close = text[start] == '{' ? '}' : text[start];
-      for (end = start + 1; end < text.size(); ++end) {
-        if (text[end] != close) continue;
-        if (end + 1 < text.size() && text[end + 1] == close) {
-          ++end;  // a doubled closing mark stands for itself
-          continue;
-        }
-        break;
-      }
-    }
-    end = std::min(text.find(';', end), text.size());
-    const std::string name = text.substr(at, eq - at);
-    const std::string value = text.substr(eq + 1, end - eq - 1);
-    const bool secret = platform::db::ConnectionStringParts::SameName(core::Trim(name), "Password") ||
-                        platform::db::ConnectionStringParts::SameName(core::Trim(name), "PWD");
-    masked += name + "=" + (secret && !core::Trim(value).empty() ? kMask : value);
-    at = end;
-  }
+  masked.reserve(connectionText.size());
+  MaskSpan(connectionText, 0, connectionText.size(), false, masked);
   return masked;
 }
 

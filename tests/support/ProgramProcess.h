@@ -4,7 +4,9 @@
 // starts it, for the tests that run the whole program.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,19 +21,40 @@
 
 namespace testsupport {
 
+// An account to run a program as, as a service manager starts it: its user and group alone (no
+// supplementary groups), a file mode mask, and environment variables set (or, with a null
+// value, removed) on top of the test's.
+struct Account {
+  uid_t uid;
+  gid_t gid;
+  mode_t umask = 077;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+};
+
 // One started program (<folder>/k30418 with args, run in folder); killed (and reaped) when the object goes, unless it
 // has ended already.
 class Process {
  public:
-  // What the program writes on stderr goes to the file errors.
+  // What the program writes on stderr goes to the file errors (made by the test's own user).
+  // With an account, the program runs as that account.
   Process(const std::filesystem::path& folder, const std::vector<std::string>& args, bool offscreen,
-          const std::filesystem::path& errors)
+          const std::filesystem::path& errors, const Account* account = nullptr)
       : errors_(errors) {
     pid_ = ::fork();
     if (pid_ != 0) return;
-    if (::chdir(folder.c_str()) != 0) ::_exit(126);
     const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (err < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    if (account) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(account->gid) != 0 || ::setuid(account->uid) != 0) ::_exit(126);
+      ::umask(account->umask);
+      for (const auto& [name, value] : account->environment) {
+        if (value)
+          ::setenv(name.c_str(), value->c_str(), 1);
+        else
+          ::unsetenv(name.c_str());
+      }
+    }
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     // A service chooses off-screen by itself; the desktop program is told to.

@@ -42,6 +42,7 @@ CommonConfigForm::CommonConfigForm(const IconBinding* icons, QWidget* owner, con
     : QDialog(owner), icons_(icons), pattern_(std::move(pattern)) {
   setWindowTitle(caption);
   platform::qt::FitWidthToTitle(this);
+  platform::qt::FitOnScreen(this);
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -92,10 +92,13 @@ CustomConfig::CustomConfig(const IconBinding* icons, QWidget* owner)
   txtPass_ = NewBox(login, "txtPass");
   txtPass_->setEchoMode(QLineEdit::Password);
   txtPass_->setStyleSheet("lineedit-password-character: 42");  // "*"
+  // Side by side, as the timeouts below: the window keeps to a 1024 x 768 screen.
   loginLayout->addWidget(new QLabel("Username:"), 0, 0);
   loginLayout->addWidget(txtUser_, 0, 1);
-  loginLayout->addWidget(new QLabel("Password:"), 1, 0);
-  loginLayout->addWidget(txtPass_, 1, 1);
+  loginLayout->addWidget(new QLabel("Password:"), 0, 2);
+  loginLayout->addWidget(txtPass_, 0, 3);
+  loginLayout->setColumnStretch(1, 1);
+  loginLayout->setColumnStretch(3, 1);
   settings->addWidget(login);
 
   auto* advanced = new QGroupBox("Advanced Connection Settings", this);
@@ -107,11 +110,12 @@ CustomConfig::CustomConfig(const IconBinding* icons, QWidget* owner)
   txtCommandTimeout_->setMaximumWidth(70);
   advancedLayout->addWidget(txtCnnTimeout_, 0, 0);
   advancedLayout->addWidget(new QLabel("connection timeout (seconds)"), 0, 1);
-  advancedLayout->addWidget(txtCommandTimeout_, 1, 0);
-  advancedLayout->addWidget(new QLabel("command timeout (seconds)"), 1, 1);
-  advancedLayout->addWidget(new QLabel("Customizations (normally not needed):"), 2, 0, 1, 2);
-  advancedLayout->addWidget(txtCustomizations_, 3, 0, 1, 2);
-  advancedLayout->setColumnStretch(1, 1);
+  advancedLayout->setColumnMinimumWidth(2, 12);  // the second timeout stands apart from the first's label
+  advancedLayout->addWidget(txtCommandTimeout_, 0, 3);
+  advancedLayout->addWidget(new QLabel("command timeout (seconds)"), 0, 4);
+  advancedLayout->addWidget(new QLabel("Customizations (normally not needed):"), 1, 0, 1, 5);
+  advancedLayout->addWidget(txtCustomizations_, 2, 0, 1, 5);
+  advancedLayout->setColumnStretch(4, 1);
   settings->addWidget(advanced);
 
   auto* testRow = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include "app/widgets/ToolbarButtons.h"
 #include "core/Text.h"
 #include "foundation/CommonGlobals.h"
+#include "platform/qt/QtWindowFit.h"
 
 CommonDateRangeDialogParts::CommonDateRangeDialogParts(QDialog* dialog, const char* objectName,
                                                        const IconBinding* icons, std::function<void()> onImport)
@@ -18,6 +19,7 @@ CommonDateRangeDialogParts::CommonDateRangeDialogParts(QDialog* dialog, const ch
   dialog->setObjectName(objectName);
   dialog->setWindowTitle("Select Date Range to Import");
   dialog->setModal(true);
+  platform::qt::FitOnScreen(dialog);
 
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ CommonPickVariable::CommonPickVariable(const IconBinding* icons, QWidget* owner)
   StatusBar1_->setSizeGripEnabled(false);
   layout->addWidget(StatusBar1_);
   resize(1000, 480);
+  platform::qt::FitOnScreen(this);
 
   if (icons) icons->initToolbar(myToolBar_);
 }

@@ -42,6 +42,7 @@ CommonUIConnectProgress::CommonUIConnectProgress(QWidget* owner) : QDialog(owner
   layout->addWidget(progressBar_);
   setMinimumWidth(320);
   platform::qt::FitWidthToTitle(this);
+  platform::qt::FitOnScreen(this);
 }
 
 void CommonUIConnectProgress::Show(bool modal, void* owner) {

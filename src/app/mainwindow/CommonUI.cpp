@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +35,7 @@
 #include "foundation/QALmsgBoxHandler.h"
 #include "import/source/CustomConfiguration.h"
 #include "platform/db/Connection.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -119,13 +121,14 @@ CommonUI::CommonUI(ProgramObjects& objects, QWidget* parent) : QMainWindow(paren
   lstActivityLog_->setFont(FixedPitchFont("Lucida Console"));
   lstActivityLog_->setToolTip("Interactive Activity Log");
   setCentralWidget(lstActivityLog_);
+  BuildStatusBar();
   connect(lstActivityLog_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (auto* item = lstActivityLog_->item(row)) statusBar()->showMessage(item->text());
+    if (auto* item = lstActivityLog_->item(row)) statusPanel_->setText(item->text());
   });
-  statusBar()->setObjectName("StatusBar1");
   BuildMenus();
   BuildToolbar();
   resize(800, 500);
+  platform::qt::FitOnScreen(this);
 
   // From now on status lines reach this window's list.
   objects_.ui->AttachActivityList(lstActivityLog_);
@@ -133,7 +136,17 @@ CommonUI::CommonUI(ProgramObjects& objects, QWidget* parent) : QMainWindow(paren
   Load();
 }
 
-QString CommonUI::StatusPanelText() const { return statusBar()->currentMessage(); }
+QString CommonUI::StatusPanelText() const { return statusPanel_->text(); }
+
+void CommonUI::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar1");
+  // A panel of its own rather than the bar's passing message: resting on a menu item hands the
+  // bar that item's status tip, which would blank the selected line.
+  statusPanel_ = new QLabel(bar);
+  statusPanel_->setObjectName("StatusPanel1");
+  bar->addWidget(statusPanel_, 1);
+}
 
 QAction* CommonUI::MenuItem(const QString& controlName) const {
   for (QAction* action : menuBar()->findChildren<QAction*>())

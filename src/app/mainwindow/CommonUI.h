@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <string>
 
+class QLabel;
 class QListWidget;
 class QToolBar;
 class QAction;
@@ -47,7 +48,7 @@ class CommonUI : public QMainWindow {
 
   QListWidget* lstActivityLog() const { return lstActivityLog_; }
   QToolBar* myToolBar() const { return myToolBar_; }
-  // The text of the first status-bar panel.
+  // The text of the first status-bar panel: the activity line selected last.
   QString StatusPanelText() const;
   // A menu item, or the entry of a menu or submenu, by its control name ("mnuFileImportAll",
   // "mnuChapters"); null when there is none.
@@ -66,6 +67,7 @@ class CommonUI : public QMainWindow {
  private:
   void BuildMenus();
   void BuildToolbar();
+  void BuildStatusBar();
   void Load();
   void ExitProgram();
   void TestVornKrymConnection();
@@ -77,4 +79,5 @@ class CommonUI : public QMainWindow {
   ProgramObjects& objects_;
   QListWidget* lstActivityLog_ = nullptr;
   QToolBar* myToolBar_ = nullptr;
+  QLabel* statusPanel_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "foundation/QALConfiguration.h"
 #include "foundation/QALmsgBoxHandler.h"
 #include "platform/ui/ShellOpener.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ CommonNTActivity::CommonNTActivity(const IconBinding* icons, QWidget* owner) : Q
   BuildToolbar();
   BuildStatusBar();
   resize(720, 420);
+  platform::qt::FitOnScreen(this);
 
   statusAdapter_ = std::make_unique<WatcherLabel>(HiddenStatus_, [this](const QString& caption) {
     statusPanel_->setText(caption);  // the hidden label's changes show in the second panel
@@ -146,14 +148,25 @@ void CommonNTActivity::ToolbarButtonClick(const std::string& key) {
   if (key == "refresh") {
     if (watcher_) watcher_->RefreshLog();
   } else if (key == "order") {
-    const std::string path = watcher_ ? watcher_->LastLogFilePath() : std::string();
-    platform::ui::ShellOpener* shell = Program().ui.shell;
-    if (!path.empty() && shell) shell->OpenUrl(path);
+    ViewFullLog();
   } else if (key == "help") {
     CommonGlobals::ShowHelpTopic("12049");
   } else if (key == "close") {
     close();
   }
+}
+
+void CommonNTActivity::ViewFullLog() {
+  const std::string path = watcher_ ? watcher_->LastLogFilePath() : std::string();
+  if (path.empty()) return;  // no log known: nothing to open
+  platform::ui::ShellOpener* shell = Program().ui.shell;
+  // The desktop refuses when it has no program for text files; otherwise the click would end
+  // in a warning on standard error that nobody at the window sees.
+  if (shell && shell->OpenUrl(path)) return;
+  if (QALmsgBoxHandler* box = Program().msgBox)
+    box->QalMsgBox("No viewer was found for the log " + path +
+                       ": this desktop has no program set up to open text files. Open the file in a text editor.",
+                   48, std::string("Unable to display the log"));
 }
 
 void CommonNTActivity::closeEvent(QCloseEvent* event) {

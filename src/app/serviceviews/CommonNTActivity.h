@@ -45,6 +45,8 @@ class CommonNTActivity : public QMainWindow {
   void BuildToolbar();
   void BuildStatusBar();
   void Load(const IconBinding* icons);
+  // Hands the current log to the desktop's viewer for text files; says so when there is none.
+  void ViewFullLog();
 
   QPlainTextEdit* UI_logview_ = nullptr;
   QToolBar* myToolBar_ = nullptr;

@@ -16,6 +16,7 @@
 #include "foundation/ProgramContext.h"
 #include "foundation/QALConfiguration.h"
 #include "foundation/QALmsgBoxHandler.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ CommonNTControl::CommonNTControl(const IconBinding* icons, QWidget* owner) : QDi
   SB_->addWidget(namePanel_, 1);
   layout->addWidget(SB_);
   resize(420, 220);
+  platform::qt::FitOnScreen(this);
 
   labelAdapter_ = std::make_unique<WatcherLabel>(UIsvcLabel_);
   Load(icons);

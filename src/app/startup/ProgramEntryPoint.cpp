@@ -109,7 +109,7 @@ bool Main(ProgramObjects& o, const std::string& commandLine) {
   log.LogPath(app.Path + "/log");
   log.Enabled(true);
   log.BufferLength(1);
-  log.Postfix(ctx.isNTService ? "_ntservice" : "_interactive");
+  log.Postfix(ctx.isNTService ? QALLoggerTXT::kServicePostfix : QALLoggerTXT::kInteractivePostfix);
   log.LogHandleAssertion(ctx.isNTService);
   if (ctx.isNTService && !HoldServiceLock(o)) return false;
 

@@ -2,9 +2,7 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "core/OutsideText.h"
@@ -84,12 +82,7 @@ std::string ErrorText(const std::exception& e) {
 
 // The first value of a definition member: its text up to the first comma or line end, without
 // the blanks and double quotes around it.
-std::optional<std::string> FirstValue(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
+std::string FirstValue(std::string text) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // an editor's byte-order mark
   text = text.substr(0, text.find_first_of(",\r\n"));
   text = core::Trim(text);
@@ -225,7 +218,6 @@ bool CommonDefUpload::UploadCurrentDefinition() {
   }
 
   // 3.-5. The package.
-  workFolder_ = (fs::path(ctx.app.Path) / kWorkFolder).string();
   const std::string package = chooseFile_ ? chooseFile_(kDialogTitle, kDialogFilter, ctx.app.Path) : std::string();
   platform::ui::BusyScope busy(ctx.ui.busy);
   if (ctx.ui.events) ctx.ui.events->ProcessEvents();
@@ -239,8 +231,16 @@ bool CommonDefUpload::UploadCurrentDefinition() {
     ~Unpacked() { upload.RemoveUnpackedFiles(keyFolder); }
   } unpacked{*this, keyFolder};
 
-  // 6.-8. The definition's key, refused when the database has it already.
+  // 6.-8. The definition's key, refused when the database has it already. The definition's files
+  // are read back at once, through what unpacking them made.
   if (!ExtractDefinitionFiles(package)) return false;
+  if (afterUnpacking_) afterUnpacking_();
+  std::vector<unsigned char> bytes;
+  for (auto [name, text] : {std::pair{"collector", &collectorText_}, std::pair{"locale", &localeText_},
+                            std::pair{"version", &versionText_}, std::pair{"definition.xml", &definitionXml_}}) {
+    if (!ReadBack(definitionFiles_, name, bytes)) return false;
+    text->assign(bytes.begin(), bytes.end());
+  }
   std::string collector, locale, version;
   Existence exists = Existence::Error;
   ReadDefinitionKeys(collector, locale, version, exists);
@@ -250,19 +250,25 @@ bool CommonDefUpload::UploadCurrentDefinition() {
   }
   if (exists != Existence::Absent) return false;
 
-  // 9.-11. The two files, stored under the definition's name.
+  // 9.-11. The two files, stored under the definition's name, each read back just before.
   keyFolder = std::string(kWorkFolder) + "/" + collector + "/" + locale + "/" + version;
   if (!ExtractPayloadFiles(package, keyFolder)) return false;
+  if (afterUnpacking_) afterUnpacking_();
   const fs::path folder = fs::path(ctx.app.Path) / keyFolder;
   const std::string dirName = collector + "-" + locale + "-" + version;
   StoredFile chm, browser;
-  if (!StoreFile((folder / "help.chm").string(), dirName, "help.chm", chm)) {
+  if (!ReadBack(payloadFiles_, "help.chm", bytes)) return false;
+  if (!StoreFile(std::move(bytes), (folder / "help.chm").string(), dirName, "help.chm", chm)) {
     Box("CHM File was not uploaded to the database properly.", 0);
     PutBack(chm);
     return false;
   }
+  if (!ReadBack(payloadFiles_, "Browser.exe", bytes)) {
+    PutBack(chm);
+    return false;
+  }
   // The member keeps the name it has in the package; it is stored under the lower-case name.
-  if (!StoreFile((folder / "Browser.exe").string(), dirName, "browser.exe", browser)) {
+  if (!StoreFile(std::move(bytes), (folder / "Browser.exe").string(), dirName, "browser.exe", browser)) {
     Box("Browser File was not uploaded to the database properly. Action Aborted", 0);
     PutBack(browser);
     PutBack(chm);
@@ -280,19 +286,21 @@ bool CommonDefUpload::UploadCurrentDefinition() {
 }
 
 bool CommonDefUpload::ExtractDefinitionFiles(const std::string& packagePath) {
-  return Extract(packagePath, MembersFor(Place::WorkFolder), kWorkFolder, "the definition files");
+  return Extract(packagePath, MembersFor(Place::WorkFolder), kWorkFolder, "the definition files", definitionFiles_);
 }
 
 bool CommonDefUpload::ExtractPayloadFiles(const std::string& packagePath, const std::string& folder) {
-  return Extract(packagePath, MembersFor(Place::DefinitionFolder), folder, "the help and browser files");
+  return Extract(packagePath, MembersFor(Place::DefinitionFolder), folder, "the help and browser files", payloadFiles_);
 }
 
 bool CommonDefUpload::Extract(const std::string& packagePath,
                               const std::vector<platform::zip::ZipExtractor::Member>& members,
-                              const std::string& folder, const std::string& what) {
+                              const std::string& folder, const std::string& what,
+                              platform::zip::ZipExtractor::Result& unpacked) {
   using platform::zip::ZipExtractor;
   // The folders below the program folder are made or opened one by one, never through a link.
-  const ZipExtractor::Result r = ZipExtractor::ExtractMembers(packagePath, members, Program().app.Path, folder);
+  unpacked = ZipExtractor::ExtractMembers(packagePath, members, Program().app.Path, folder);
+  const ZipExtractor::Result& r = unpacked;
   if (r.ok()) return true;
   Log("Unable to unpack " + what + ": " + r.error);
   // A package too large for its limits or for the disk, one holding a member twice, and a temp
@@ -310,6 +318,16 @@ bool CommonDefUpload::Extract(const std::string& packagePath,
     Box("The definition package was refused: it holds more than one member named '" + r.member + "'.", kExclamation);
   else if (r.outcome == ZipExtractor::Outcome::NotAFolder)
     Box("The definition package cannot be unpacked: " + r.folder + " is a link or a file, not a folder.", kExclamation);
+  return false;
+}
+
+bool CommonDefUpload::ReadBack(const platform::zip::ZipExtractor::Result& unpacked, const std::string& name,
+                               std::vector<unsigned char>& bytes) {
+  std::string why = "the member " + name + " was not unpacked";
+  const platform::zip::ExtractedMember* member = unpacked.Find(name);
+  if (member && member->ReadBack(bytes, why)) return true;
+  Log("Unable to read back the unpacked " + name + ": " + why);
+  Box("The definition package was refused: " + why + ". Nothing of what stands there now was read.", kExclamation);
   return false;
 }
 
@@ -331,13 +349,9 @@ void CommonDefUpload::RemoveUnpackedFiles(const std::string& keyFolder) {
 void CommonDefUpload::ReadDefinitionKeys(std::string& collector, std::string& locale, std::string& version,
                                          Existence& exists) {
   try {
-    const std::optional<std::string> c = FirstValue(fs::path(workFolder_) / "collector");
-    const std::optional<std::string> l = FirstValue(fs::path(workFolder_) / "locale");
-    const std::optional<std::string> v = FirstValue(fs::path(workFolder_) / "version");
-    if (!c || !l || !v) throw core::RuntimeError(53, "a definition file cannot be read", "CommonDefUpload");
-    collector = *c;
-    locale = *l;
-    version = *v;
+    collector = FirstValue(collectorText_);
+    locale = FirstValue(localeText_);
+    version = FirstValue(versionText_);
     const std::optional<std::int32_t> id = CollectorId(collector);
     if (!id || !IsFolderName(collector) || !IsFolderName(locale) || !IsFolderName(version))
       throw core::RuntimeError(13, "the collector, locale or version is not usable", "CommonDefUpload");
@@ -357,8 +371,8 @@ void CommonDefUpload::ReadDefinitionKeys(std::string& collector, std::string& lo
   }
 }
 
-bool CommonDefUpload::StoreFile(const std::string& path, const std::string& dirName, const std::string& fileName,
-                                StoredFile& stored) {
+bool CommonDefUpload::StoreFile(std::vector<unsigned char> bytes, const std::string& path, const std::string& dirName,
+                                const std::string& fileName, StoredFile& stored) {
   try {
     // The row as it stands, so that a failed upload can put it back as it found it.
     Command find = TextCommand(
@@ -376,7 +390,7 @@ bool CommonDefUpload::StoreFile(const std::string& path, const std::string& dirN
       stored.before = std::move(row);
     }
     stored.attempted = true;
-    return BLOB_IO::UploadFileBlob(path, dirName, fileName, stored.id);
+    return BLOB_IO::UploadFileBytes(std::move(bytes), dirName, fileName, stored.id);
   } catch (const std::exception& e) {
     // Failures once connected come up as errors; the caller reports them as a failed store.
     Log("Unable to store " + path + ": " + ErrorText(e));
@@ -396,7 +410,9 @@ void CommonDefUpload::PutBack(const StoredFile& stored) {
   try {
     Command restore = TextCommand(connection_, "UPDATE FILES SET AUDITUSER=?, AUDITTIMESTAMP=?, FILEDATA=? WHERE ID=?");
     restore.CreateParameter("AUDITUSER", platform::db::adVarChar, platform::db::adParamInput, 50, row.auditUser);
-    restore.CreateParameter("AUDITTIMESTAMP", platform::db::adDate, platform::db::adParamInput, 0, row.auditTimestamp);
+    // To the microsecond: the time stamp goes back as it was read, not cut to the millisecond.
+    restore.CreateParameter("AUDITTIMESTAMP", platform::db::adDBTimeStamp, platform::db::adParamInput, 0,
+                            row.auditTimestamp);
     auto& data = restore.CreateParameter("FILEDATA", platform::db::adLongVarBinary, platform::db::adParamInput);
     if (row.data) data.Bytes(*row.data);  // no bytes set: NULL, as it was
     AddInteger(restore, "ID", row.id);
@@ -436,7 +452,7 @@ bool CommonDefUpload::WriteDefinitionRows(const std::string& collector, const st
                                           const std::string& version, const std::string& chmFileId,
                                           const std::string& browserFileId) {
   XmlElement doc;
-  if (!doc.LoadFile((fs::path(workFolder_) / "definition.xml").string())) {
+  if (!doc.LoadText(definitionXml_)) {
     Log("definition.xml: " + doc.LastError());
     Box(kBadXml, 0);
     return false;

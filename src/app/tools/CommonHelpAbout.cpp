@@ -12,6 +12,7 @@
 #include "app/widgets/IconBinding.h"
 #include "foundation/ProgramContext.h"
 #include "platform/ui/ShellOpener.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ CommonHelpAbout::CommonHelpAbout(const IconBinding* icons, QWidget* owner) : QDi
 
   Load(icons);
   resize(std::max(560, sizeHint().width()), sizeHint().height());
+  platform::qt::FitOnScreen(this);
 }
 
 void CommonHelpAbout::ShowModal(const IconBinding* icons, QWidget* owner) {

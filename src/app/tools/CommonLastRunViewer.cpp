@@ -25,6 +25,7 @@
 #include "import/model/CommonVarGatherer.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/BusyPointer.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ CommonLastRunViewer::CommonLastRunViewer(const IconBinding* icons, QWidget* owne
   layout->addLayout(body, 1);
   WidenDateColumn();
   resize(900, 360);
+  platform::qt::FitOnScreen(this);
 
   if (icons) icons->initToolbar(myToolBar_);
   LoadLastRunGrid();

@@ -8,9 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -21,6 +19,7 @@
 #include "foundation/QALmsgBoxHandler.h"
 #include "import/source/CommonTypeLimsMatchRec.h"
 #include "import/source/CustomSource.h"
+#include "platform/qt/QtWindowFit.h"
 
 namespace {
 
@@ -56,8 +55,6 @@ constexpr RecordBox kHeaderBoxes[] = {
 };
 constexpr int kRoutePointFirst = 6;  // the two boxes of the route-point frame
 constexpr int kPairs = 10;
-// What a window manager adds around the window: its title bar and borders.
-constexpr QSize kWindowFrame(16, 48);
 
 void ShowBox(const std::string& prompt, int style = 0) {
   if (QALmsgBoxHandler* box = Program().msgBox) box->QalMsgBox(prompt, style);
@@ -118,9 +115,8 @@ CommonTestSource::CommonTestSource(QWidget* owner) : QDialog(owner) {
   QSize whole = content->sizeHint().grownBy(m);
   whole.rheight() += layout->spacing() + bottom->sizeHint().height();
   whole.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen) whole = whole.boundedTo(screen->availableGeometry().size() - kWindowFrame);
   resize(whole);
+  platform::qt::FitOnScreen(this);
 }
 
 CommonTestSource::~CommonTestSource() = default;
@@ -178,9 +174,16 @@ void CommonTestSource::BuildInputFrame(QVBoxLayout* frames) {
 void CommonTestSource::BuildResultFrame(QVBoxLayout* frames) {
   Frame1_ = new QGroupBox;
   Frame1_->setObjectName("Frame1");
-  auto* columns = new QHBoxLayout(Frame1_);
+  auto* result = new QVBoxLayout(Frame1_);
+  auto* columns = new QHBoxLayout;
+  columns->setSpacing(16);  // a label stands apart from the box of the column before it
+  result->addLayout(columns);
 
-  auto* header = new QFormLayout;
+  // Four columns, read left to right, so that the whole record fits a 1024 x 768 screen: the
+  // record's identity with the route-point frame, its time, notes and flags, then the questions
+  // and the answers.
+  auto* identity = new QFormLayout;
+  auto* details = new QFormLayout;
   auto* routePoint = new QGroupBox("Tbl_Routes_Points_Questions", Frame1_);
   auto* routePointForm = new QFormLayout(routePoint);
   for (int i = 0; i < static_cast<int>(std::size(kHeaderBoxes)); ++i) {
@@ -190,12 +193,13 @@ void CommonTestSource::BuildResultFrame(QVBoxLayout* frames) {
     boxes_.push_back(box);
     if (inFrame) {
       routePointForm->addRow(b.label, box);
-      if (i == kRoutePointFirst + 1) header->addRow(routePoint);
+      if (i == kRoutePointFirst + 1) identity->addRow(routePoint);
     } else {
-      header->addRow(b.label, box);
+      (i < kRoutePointFirst ? identity : details)->addRow(b.label, box);
     }
   }
-  columns->addLayout(header, 3);
+  columns->addLayout(identity, 3);
+  columns->addLayout(details, 3);
 
   auto* questions = new QGroupBox("QuestionId1-10", Frame1_);
   auto* answers = new QGroupBox("Answer1-10", Frame1_);
@@ -209,12 +213,9 @@ void CommonTestSource::BuildResultFrame(QVBoxLayout* frames) {
     questionsForm->addRow(QString::number(n), q);
     answersForm->addRow(QString::number(n), a);
   }
-  auto* pairs = new QVBoxLayout;
-  auto* pairColumns = new QHBoxLayout;
-  pairColumns->addWidget(questions, 1);
-  pairColumns->addWidget(answers, 2);
-  pairs->addLayout(pairColumns);
-  pairs->addStretch(1);
+  columns->addWidget(questions, 2, Qt::AlignTop);
+  columns->addWidget(answers, 3, Qt::AlignTop);
+
   auto* paging = new QHBoxLayout;
   auto* prev = NewButton(Frame1_, "btnPrevRec", "Previous Record");
   auto* next = NewButton(Frame1_, "btnNextRec", "Next Record");
@@ -223,8 +224,8 @@ void CommonTestSource::BuildResultFrame(QVBoxLayout* frames) {
   paging->addStretch(1);
   paging->addWidget(prev);
   paging->addWidget(next);
-  pairs->addLayout(paging);
-  columns->addLayout(pairs, 4);
+  result->addLayout(paging);
+  result->addStretch(1);
   frames->addWidget(Frame1_, 1);
 }
 

@@ -22,8 +22,8 @@ class QVBoxLayout;
 // field in a read-only box of its own exactly as the reader filled it. It only reads.
 //
 // The window owns the reader of its last query (replaced by every query). It is shown modal;
-// its Close button only hides it, and its opener releases it. The input and result frames scroll
-// when the screen is too small for them; Close stays below them in sight.
+// its Close button only hides it, and its opener releases it. It fits a 1024 x 768 screen whole;
+// on a smaller one the input and result frames scroll, and Close stays below them in sight.
 class CommonTestSource : public QDialog {
   Q_OBJECT
 

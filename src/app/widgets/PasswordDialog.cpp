@@ -27,6 +27,7 @@ void PasswordDialog::Assemble(const IconBinding* icons, std::initializer_list<QW
   layout->addLayout(buttons.row);
   setMinimumWidth(380);
   platform::qt::FitWidthToTitle(this);
+  platform::qt::FitOnScreen(this);
 
   connect(btnOK_, &QPushButton::clicked, this, &PasswordDialog::btnOK_Click);
   connect(btnCancel_, &QPushButton::clicked, this, &PasswordDialog::btnCancel_Click);

@@ -131,11 +131,12 @@ CommonImport::CommonImport(const KrymSchemaOpener& opener) : opener_(opener) {}
 CommonImport::~CommonImport() = default;
 
 // What a failure does is the writer's answer of whose fault it is (platform::db::ClassifyFailure).
-// Krym's structure: at once Structural, nothing is tried again. The value's: tried again at once
-// while the link still stands, which heals a race with another writer; a second refusal on a
-// standing link is Refused (the value's, or, for several variables alike, Krym's: see
-// FailurePolicy). Transient (a lost link, a timeout, a deadlock, a read-only standby), or a
-// refusal whose link turns out lost: through the recovery cycle.
+// Krym's structure: at once Structural, nothing is tried again. An error of the program's own:
+// at once Own; it says nothing about the value, and trying again would meet it again. The
+// value's: tried again at once while the link still stands, which heals a race with another
+// writer; a second refusal on a standing link is Refused (the value's, or, for several variables
+// alike, Krym's: see FailurePolicy). Transient (a lost link, a timeout, a deadlock, a read-only
+// standby), or a refusal whose link turns out lost: through the recovery cycle.
 template <class Write>
 CommonImport::WriteOutcome CommonImport::WriteWithRecovery(const RecoverySettings& recovery, Write&& write) {
   using Kind = CommonFacilityWriter::Failure::Kind;
@@ -145,6 +146,7 @@ CommonImport::WriteOutcome CommonImport::WriteWithRecovery(const RecoverySetting
     if (write()) return WriteOutcome::Written;
     const Kind kind = writer_->LastFailure().kind;
     if (kind == Kind::Structure) return WriteOutcome::Structural;
+    if (kind == Kind::Own) return WriteOutcome::Own;
     if (kind == Kind::Refused && writer_->ConnectionAlive()) {
       if (retried) return WriteOutcome::Refused;
       retried = true;
@@ -183,6 +185,7 @@ bool CommonImport::IsSecondIntervalType(const std::string& varType) {
 bool CommonImport::StartImport(CommonVarGatherer& gatherer, bool TestMode) {
   runFailed_ = false;
   sourceDown_ = false;
+  idAboveSource_ = false;
   stopped_ = false;
   try {
     vars_ = std::make_unique<CommonTypeVar>(opener_);
@@ -263,9 +266,15 @@ void CommonImport::RunFacility(CommonVarGatherer& gatherer, bool TestMode, bool 
 }
 
 bool CommonImport::EnsureRunRange() {
-  const std::int32_t id = LastIdFile::GetLastTransIdImported();
+  // Only a run that saves its id (the one that keeps the late-commit watch) may write the file.
+  const std::int32_t id = LastIdFile::GetLastTransIdImported(late_.Watching());
   if (id == -1) {
-    Alert("Error: GetLastTransIdImported failed.");
+    {
+      // Standard error has heard why from the file's own reading, once per cause: not again for
+      // each facility and run.
+      const QALLoggerTXT::QuietJournal quiet(Program().logger);
+      Alert("Error: GetLastTransIdImported failed.");
+    }
     watermark_.HoldAtStart();
     runFailed_ = true;
     return false;
@@ -276,7 +285,17 @@ bool CommonImport::EnsureRunRange() {
   // always did, above the start id only, moves the saved id on no further, and is no success.
   bool failed = false;
   const std::int32_t highest = reader_->ReadHighestTransId(failed);
-  if (!failed) {
+  if (!failed && highest < startId_) {
+    // DeraRed restored from an older backup, reinstalled, or another database configured: the
+    // answers it will hold up to the saved id would never be read. Nothing is read, late
+    // transactions included, and the id stays as it is until one of the two is put right.
+    watermark_.Begin(startId_, highest);
+    watermark_.HoldAtStart();
+    idAboveSource_ = true;
+    runFailed_ = true;
+    TellIdAboveSource(highest);
+  } else if (!failed) {
+    TellIdNoLongerAboveSource();
     watermark_.Begin(startId_, highest);
     if (!late_.Begin(*reader_, watermark_)) runFailed_ = true;
   } else {
@@ -285,6 +304,46 @@ bool CommonImport::EnsureRunRange() {
   }
   needStartId_ = false;
   return true;
+}
+
+namespace {
+
+// The journal's name for the saved id lying above DeraRed's highest (told once per cause, as the
+// failures of DeraRed.ini itself are).
+std::string IdAboveSourceUsage() { return LastIdFile::LastIdFilePath() + " (above DeraRed)"; }
+
+}  // namespace
+
+void CommonImport::TellIdAboveSource(std::int32_t highest) {
+  const std::string path = LastIdFile::LastIdFilePath();
+  const std::string line =
+      "DeraRed's highest transaction id " + std::to_string(highest) + " is below the last imported id " +
+      std::to_string(startId_) + " in " + path +
+      ": nothing is imported until one of the two is put right. If DeraRed was restored from a backup or "
+      "reinstalled, or the source settings name another database, stop the service, set the line "
+      "LASTIDIMPORTED=<id> in " +
+      path +
+      " to one below the first transaction id to import (0 for all of them) and start the service again; the "
+      "import does not move the id itself.";
+  Status(line);
+  // Every run tells the journal, not only the log: nothing is imported until someone acts.
+  QALLoggerTXT* logger = Program().logger;
+  if (!logger) return;
+  const std::string usage = IdAboveSourceUsage();
+  if (logger->FileFailing(usage))
+    logger->WriteJournal(line);
+  else
+    logger->ReportFileFailure(usage, line, line);
+}
+
+void CommonImport::TellIdNoLongerAboveSource() {
+  QALLoggerTXT* logger = Program().logger;
+  const std::string usage = IdAboveSourceUsage();
+  if (!logger || !logger->FileFailing(usage)) return;
+  const std::string line = "The last imported id in " + LastIdFile::LastIdFilePath() +
+                           " is no longer above DeraRed's highest transaction id: the import goes on.";
+  Status(line);
+  logger->FileRecovered(usage, line);
 }
 
 namespace {
@@ -448,10 +507,11 @@ void CommonImport::NoteWrittenLater(FacilityRun& run, std::int32_t varid, const 
   } catch (const core::RuntimeError&) {
     return;
   }
-  // Only an answer that could be written holds its slot.
+  // Only an answer that could be written may hold its slot; whether it does is Krym's to say
+  // when the late answer is written.
   const ValuePreparation::Result prepared = ValuePreparation::Prepare(answer, *record);
   if (!prepared.ok || !std::isfinite(prepared.value)) return;
-  late_.NoteWrittenLater(stamp, *id);
+  late_.NoteWrittenLater(stamp, {*id, prepared.value, prepared.text});
 }
 
 void CommonImport::ImportRecord(FacilityRun& run, std::int32_t varid, const CommonTypeLimsMatchRec& rec) {
@@ -513,24 +573,25 @@ bool CommonImport::ImportAnswer(FacilityRun& run, std::int32_t varid, const Comm
     RejectAnswer(run, varid, rec, answer, why);
     return true;
   }
+  // A late answer leaves its slot to an answer of a later transaction that the slot holds.
+  std::vector<CommonFacilityWriter::SlotAnswer> later;
   if (run.writingLate) {
-    const std::optional<std::int32_t> id = IdOf(rec.ID);
-    const std::optional<std::int32_t> later = id ? late_.WrittenLater(stamp, *id) : std::nullopt;
-    if (later) {
-      Status("The late answer '" + core::OutsideText(answer) + "' of transaction " + std::to_string(*id) +
-                 " for VarId " + std::to_string(varid) + " is not written: its slot holds the answer of the later "
-                 "transaction " + std::to_string(*later) + ".",
-             1);
-      return true;
-    }
+    if (const std::optional<std::int32_t> id = IdOf(rec.ID)) later = late_.WrittenLater(stamp, *id);
   }
   // Krym refuses, by its structure or systemically, one of the variable's procedures.
   if (policy_.Refusing(run.procedures.seek) || policy_.Refusing(run.procedures.write)) {
     watermark_.HoldBelow(rec.ID);
     return true;
   }
-  switch (WriteValue(answer, record, stamp, core::Trim(rec.Guard.Text()), why)) {
+  switch (WriteValue(answer, record, stamp, core::Trim(rec.Guard.Text()), why, later)) {
     case WriteOutcome::Written:
+      if (const std::optional<std::int32_t> standing = writer_->LastWriteStanding()) {
+        Status("The late answer '" + core::OutsideText(answer) + "' of transaction " + rec.ID.Text() + " for VarId " +
+                   std::to_string(varid) + " is not written: its slot holds the answer of the later transaction " +
+                   std::to_string(*standing) + ".",
+               1);
+        return true;
+      }
       // Only a write breaks a streak: a value skipped by the lock date or the approval level
       // has not gone through the procedure that refused.
       if (writer_->LastWriteLogical()) policy_.WroteThrough(run.procedures.seek);
@@ -540,7 +601,9 @@ bool CommonImport::ImportAnswer(FacilityRun& run, std::int32_t varid, const Comm
       RejectAnswer(run, varid, rec, answer, why);
       return true;
     case WriteOutcome::Structural:
-      policy_.StructureRefuses(writer_->LastFailure(), rec.ID);
+    case WriteOutcome::Own:
+      policy_.Holds(writer_->LastFailure(), "transaction " + rec.ID.Text() + " for VarId " + std::to_string(varid),
+                    rec.ID);
       return true;
     case WriteOutcome::Refused: {
       const core::Value id = rec.ID;
@@ -588,7 +651,8 @@ void CommonImport::ImportNote(FacilityRun& run, const CommonTypeLimsMatchRec& re
   };
   auto reject = [&](const std::string& why) { rejectNote(why); };
   // Krym is out of reach, or refuses every note: the note waits, unwritten.
-  if (run.targetDown || policy_.Refusing(CommonFacilityWriter::kLogbookTable)) {
+  if (run.targetDown || policy_.Refusing(CommonFacilityWriter::kLogbookTable) ||
+      policy_.Refusing(CommonFacilityWriter::kLogbooksTable)) {
     watermark_.HoldBelow(rec.ID);
     return;
   }
@@ -623,7 +687,8 @@ void CommonImport::ImportNote(FacilityRun& run, const CommonTypeLimsMatchRec& re
       if (!writer_->LastWriteSkipped()) policy_.WroteThrough(CommonFacilityWriter::kLogbookTable);
       return;
     case WriteOutcome::Structural:
-      policy_.StructureRefuses(writer_->LastFailure(), rec.ID);
+    case WriteOutcome::Own:
+      policy_.Holds(writer_->LastFailure(), "the note of transaction " + id, rec.ID);
       return;
     case WriteOutcome::Refused: {
       // Met again for another variable, it is not tried again while its fate is open.
@@ -697,8 +762,9 @@ void CommonImport::SaveLastId(const FacilityRun& run, bool TestMode, bool laterF
   const ProgramContext& ctx = Program();
   std::int32_t lastId = watermark_.SafeId(laterFacilities);
   Status("NTService = " + TrueFalse(ctx.isNTService) + " SaveLastTransIdImported = " + TrueFalse(run.facilityOk), 3);
-  // A test run wrote nothing, so it has imported nothing either.
-  if (!ctx.isNTService || !run.facilityOk || lastId == 0 || TestMode) return;
+  // A test run wrote nothing, so it has imported nothing either; an id above DeraRed's highest
+  // stays in the file as it stands.
+  if (!ctx.isNTService || !run.facilityOk || lastId == 0 || TestMode || idAboveSource_) return;
   const std::string where = " for facility " + run.name + "' (" + run.facility + ")";
   if (LastIdFile::PutLastIdImported(lastId) == -1) {
     Alert("WARNING : Unable to save Last Id Imported - " + std::to_string(lastId) + where);
@@ -793,7 +859,8 @@ bool CommonImport::LoopWriteTarget(const std::string& answer, const CommonTypeVa
 }
 
 CommonImport::WriteOutcome CommonImport::WriteValue(const std::string& answer, const CommonTypeVarRec& record,
-                                                    core::Date stamp, const std::string& guard, std::string& why) {
+                                                    core::Date stamp, const std::string& guard, std::string& why,
+                                                    const std::vector<CommonFacilityWriter::SlotAnswer>& standing) {
   const RecoverySettings recovery = targetRecovery_.Get();
   const ValuePreparation::Result prepared = ValuePreparation::Prepare(answer, record);
   if (!prepared.ok) {
@@ -808,6 +875,9 @@ CommonImport::WriteOutcome CommonImport::WriteValue(const std::string& answer, c
   if (!writer_) return WriteOutcome::Unreachable;
 
   const WriteOutcome outcome = WriteWithRecovery(recovery, [&] {
+    if (!standing.empty())
+      return writer_->WriteUnlessStanding(record.gVarType(), record.gID(), stamp, prepared.value, prepared.text,
+                                          record.gDataApproval(), guard, standing);
     return writer_->WriteToVornKrym(record.gVarType(), record.gID(), stamp, prepared.value, prepared.text,
                                     record.gDataApproval(), nullptr, guard);
   });

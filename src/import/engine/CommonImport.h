@@ -46,10 +46,15 @@ class CommonVarGatherer;
 // counts as handled, so the variable goes on and the last id may pass it; one variable's bad
 // values never hold another's. Everything that may heal holds the last id below it, and the next
 // run tries again: a source or target out of reach, a facility that could not be gathered, a
-// variable whose definition or symbols did not load, the id file, a refusal by Krym's structure
-// (a procedure, table or column missing, a permission refused: that procedure's remaining writes
-// in the facility wait), a systemic refusal, and a refusal whose code is not known to be the
-// value's while no write through the same procedure has proved it works. What a refused value
+// variable whose definition or symbols did not load, the id file (and a saved id above DeraRed's
+// highest, which reads nothing, saves nothing and is told in the log and on the journal in
+// every run), a refusal by Krym's structure (a procedure, table or column missing, a permission
+// refused: that procedure's remaining writes in the facility wait), an error of the program's
+// own on a write (held alike: it says nothing about the value), a systemic refusal (a data
+// exception included), and a refusal whose code is not known to be the value's while no write
+// through the same procedure has proved it works. A question put to Krym on a write's way (does
+// the note's logbook exist, what does the slot hold) that fails is no answer: it fails that
+// write, classified by its cause. What a refused value
 // does is FailurePolicy's rule. Whose fault a failure is comes from its codes, through
 // platform::db::ClassifyFailure, which the writer and the reader both ask: a transient failure
 // (a lost link, a timeout, a deadlock, a read-only standby, a server going down) goes through the
@@ -136,9 +141,10 @@ class CommonImport {
   struct FacilityRun;
 
   // Rejected: the answer cannot be written as it stands (not interpretable); Structural: Krym's
-  // structure refused it; Refused: Krym refused it twice on a standing link, for a reason of the
-  // value's; Unreachable: a transient failure lasted through the cycle.
-  enum class WriteOutcome { Written, Rejected, Structural, Refused, Unreachable };
+  // structure refused it; Own: the program failed on it (no answer about the value); Refused:
+  // Krym refused it twice on a standing link, for a reason of the value's; Unreachable: a
+  // transient failure lasted through the cycle.
+  enum class WriteOutcome { Written, Rejected, Structural, Own, Refused, Unreachable };
   // A read that failed, not transiently, while its link still worked is its own fault (Failed):
   // that variable's answers (or the notes) wait, and the run goes on. One whose failures were
   // transient or lost the link through the whole recovery cycle found DeraRed out of reach
@@ -149,6 +155,10 @@ class CommonImport {
   // Reads the last imported id and the run's bound once per run; false when the id could not
   // be read.
   bool EnsureRunRange();
+  // The saved id lies above every id DeraRed holds: nothing is read, and the run says so (and
+  // that it is over, once it is).
+  void TellIdAboveSource(std::int32_t highest);
+  void TellIdNoLongerAboveSource();
   // The reads of a variable: its late transactions, the answers earlier runs imported above
   // the lowest of them (only their slots are noted, see LateCommitRun::WrittenLater), and the run's
   // own range.
@@ -173,9 +183,11 @@ class CommonImport {
   // facility's other values wait for the next run.
   bool ImportAnswer(FacilityRun& run, std::int32_t varid, const CommonTypeLimsMatchRec& rec, const std::string& answer,
                     const CommonTypeVarRec& record);
-  // The write part of LoopWriteTarget; why holds the reason of a rejection or refusal.
+  // The write part of LoopWriteTarget; why holds the reason of a rejection or refusal. A slot
+  // that holds one of standing is left as it is (CommonFacilityWriter::WriteUnlessStanding).
   WriteOutcome WriteValue(const std::string& answer, const CommonTypeVarRec& record, core::Date stamp,
-                          const std::string& guard, std::string& why);
+                          const std::string& guard, std::string& why,
+                          const std::vector<CommonFacilityWriter::SlotAnswer>& standing = {});
   // One write through the current writer (write() true on success) with the target recovery:
   // Written, Refused or Unreachable.
   template <class Write>
@@ -222,7 +234,8 @@ class CommonImport {
   // The late-commit part of a service run: what happens to a gap.
   LateCommitRun late_;
   bool runFailed_ = false;
-  bool sourceDown_ = false;  // the source stayed out of reach: no more reading in this run
+  bool sourceDown_ = false;     // the source stayed out of reach: no more reading in this run
+  bool idAboveSource_ = false;  // the saved id lies above DeraRed's highest: it is not saved again
   bool stopped_ = false;
   std::set<std::string> reported_;  // what was reported once per run
 };

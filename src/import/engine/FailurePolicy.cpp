@@ -47,8 +47,6 @@ void FailurePolicy::EndStreak(const std::string& procedure) {
 
 void FailurePolicy::Refused(const CommonFacilityWriter::Failure& f, const std::string& refused, const core::Value& id,
                             std::function<void()> reject) {
-  // A data exception is about the value, however many values share it.
-  if (f.code.size() == 5 && f.code.compare(0, 2, "22") == 0) return reject();
   if (const auto s = streaks_.find(f.procedure); s != streaks_.end() && s->second.code != f.code)
     EndStreak(f.procedure);
   Streak& streak = streaks_[f.procedure];
@@ -102,11 +100,16 @@ void FailurePolicy::Settle() {
   }
 }
 
-void FailurePolicy::StructureRefuses(const CommonFacilityWriter::Failure& f, const core::Value& id) {
+void FailurePolicy::Holds(const CommonFacilityWriter::Failure& f, const std::string& what, const core::Value& id) {
   refusing_.insert(f.procedure);
   watermark_.HoldBelow(id);
   failed_();
-  Alert("Vorn Krym of " + where_ + " refuses writes through " + f.procedure + " (" + f.code + ": " + f.message +
-        "): an object of Vorn Krym is missing or forbidden. This and the facility's remaining writes through " +
-        f.procedure + " wait for the next run, and the last imported id is held.");
+  const std::string rest = ". This and the facility's remaining writes through " + f.procedure +
+                           " wait for the next run, and the last imported id is held.";
+  if (f.kind == CommonFacilityWriter::Failure::Kind::Own)
+    Alert("The write of " + what + " of " + where_ + " through " + f.procedure + " failed in the program itself (" +
+          f.code + ": " + f.message + "): it says nothing about the data" + rest);
+  else
+    Alert("Vorn Krym of " + where_ + " refuses writes through " + f.procedure + " (" + f.code + ": " + f.message +
+          "): an object of Vorn Krym is missing or forbidden" + rest);
 }

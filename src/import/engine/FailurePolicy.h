@@ -13,20 +13,21 @@
 
 // What happens to a value (or note) that Krym refused, in one facility's part of a run.
 //
-// Krym's structure refusing a procedure (Structure) holds the value and every later write
-// through that procedure in the facility. A refusal on a standing link (Refused, after the
-// immediate second try) is decided by its code:
-//  - a data exception (SQLSTATE class 22) is the value's: rejected at once;
-//  - any other code waits in its procedure's streak: the same code through the same procedure
-//    for values of kSystemicVariables distinct variables (or notes) in a row, with no write
-//    through it in between, is Krym's fault: the streak's values and the procedure's remaining
-//    writes are held, with one line, and none of them is called rejected;
+// Krym's structure refusing a procedure (Structure), or an error of the program's own met on the
+// way (Own: it says nothing about the value), holds the value and every later write through
+// that procedure in the facility, with one line. A refusal on a standing link (Refused, after
+// the immediate second try) is decided by its code:
+//  - every code waits in its procedure's streak: the same code through the same procedure for
+//    values of kSystemicVariables distinct variables (or notes) in a row, with no write through
+//    it in between, is Krym's fault, a data exception (SQLSTATE class 22) included (a broken
+//    trigger refuses every variable, a bad value only its own): the streak's values and the
+//    procedure's remaining writes are held, with one line, and none of them is called rejected;
 //  - when the streak ends otherwise (a write through the procedure, another code), a code known
-//    to be the value's (platform::db::KnownValueCode: a check, a unique or exclusion violation)
-//    is rejected; an unknown code, or none, is rejected only when a write through the same
-//    procedure in the facility's run, before or after it, proved that the procedure works.
-//    Without that proof it is held when the facility ends (Settle): one line per procedure and
-//    code, the id held below it.
+//    to be the value's (platform::db::KnownValueCode: a data exception, a check, a unique or
+//    exclusion violation) is rejected; an unknown code, or none, is rejected only when a write
+//    through the same procedure in the facility's run, before or after it, proved that the
+//    procedure works. Without that proof it is held when the facility ends (Settle): one line
+//    per procedure and code, the id held below it.
 // A rejection is reported through the function given with the refusal and lets the last id pass;
 // a hold keeps the id below the transaction (ImportWatermark). Settle must run before the
 // facility's id is saved.
@@ -43,8 +44,10 @@ class FailurePolicy {
   bool Refusing(const std::string& procedure) const { return refusing_.count(procedure) > 0; }
   // A write through the procedure got through: it works, and what it refused is rejected.
   void WroteThrough(const std::string& procedure);
-  // Krym's structure refused the write f of transaction id.
-  void StructureRefuses(const CommonFacilityWriter::Failure& f, const core::Value& id);
+  // Krym's structure refused the write f of transaction id, or (f.kind Own) the program failed
+  // on it; what names the write as the line quotes it ("transaction 7 for VarId 42", "the note
+  // of transaction 7").
+  void Holds(const CommonFacilityWriter::Failure& f, const std::string& what, const core::Value& id);
   // Krym refused the write f of the variable or note named by refused, of transaction id, on a
   // standing link; reject reports it as rejected, if it comes to that.
   void Refused(const CommonFacilityWriter::Failure& f, const std::string& refused, const core::Value& id,

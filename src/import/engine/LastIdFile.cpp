@@ -32,13 +32,20 @@ constexpr int kFileNotFound = 53;
 constexpr int kDiskFull = 61;
 constexpr int kPermissionDenied = 70;
 constexpr int kPathFileAccess = 75;
+// The file holds one line; a file beyond this size (a sparse one of 100 GB, a log written to
+// the wrong name) is no last-id file and is never read into memory.
+constexpr std::uint64_t kLargestFile = 1u << 20;
 
+// Every box here shows a failure of the file that the journal hears of from ReportFileFailure,
+// once per cause: the box itself does not repeat it there, run after run.
 void MessageBox(const std::string& prompt) {
+  QALLoggerTXT* log = Program().logger;
   if (QALmsgBoxHandler* box = Program().msgBox) {
+    const QALLoggerTXT::QuietJournal quiet(log);
     box->QalMsgBox(prompt, 0);  // no icon, OK button
     return;
   }
-  if (QALLoggerTXT* log = Program().logger) log->WriteLog(prompt, 0);
+  if (log) log->WriteLog(prompt, 0);
 }
 
 // A damaged file is worth a line in the log also when the box is shown to a person (a silent
@@ -76,6 +83,7 @@ int gLastFileError = 0;
 struct FileRead {
   bool missing = false;
   std::string notAFile;  // "it is a directory, not a file", ...; "" for a file
+  std::string tooLarge;  // "the file holds ... bytes, more than ..."; "" when it was read
   std::string content;
 };
 
@@ -91,10 +99,14 @@ std::string WhatItIs(mode_t mode) {
 // when it is a file; a link is followed.
 FileRead ReadFile(const std::string& path, const char* source) {
   using Outcome = platform::os::RegularFileRead::Outcome;
-  platform::os::RegularFileRead file = platform::os::ReadRegularFile(path, platform::os::LinkAtName::Follow);
+  platform::os::RegularFileRead file =
+      platform::os::ReadRegularFile(path, platform::os::LinkAtName::Follow, kLargestFile);
   FileRead read;
   if (file.outcome == Outcome::Missing) read.missing = true;
   if (file.outcome == Outcome::NotAFile) read.notAFile = WhatItIs(file.mode);
+  if (file.outcome == Outcome::TooLarge)
+    read.tooLarge = "the file holds " + std::to_string(file.size) + " bytes, more than the " +
+                    std::to_string(kLargestFile) + " bytes it may hold";
   if (file.outcome == Outcome::Failed) RaiseFileError(file.error, source);
   read.content = std::move(file.content);
   return read;
@@ -144,17 +156,8 @@ std::string TrimBlanks(const std::string& s) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits, optionally with a fraction ("12", "12.5", "12.", ".5"), and nothing else.
-bool IsUnsignedDecimal(const std::string& s) {
-  std::size_t i = 0;
-  std::size_t digits = 0;
-  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-  }
-  return digits > 0 && i == s.size();
-}
+// Digits and nothing else: "12.5" is no id, neither 12 nor 13.
+bool IsDigits(const std::string& s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit); }
 
 struct Entry {
   std::string text;
@@ -163,32 +166,40 @@ struct Entry {
   std::size_t end;    // where it ends: at the comma after it, or the end of the line
 };
 
-// One line of the file: its text and the line end after it ("\r\n", "\n" or "" for a last line
-// without one).
+// One line of the file: its text and the line end after it ("\r\n", "\n", "\r" or "" for a last
+// line without one). Each line keeps its own, so a rewrite gives every line back as it was.
 struct Line {
   std::string text;
   std::string eol;
 };
 
+// Lines end at CR LF, LF or CR alone, as in the profile files of the system the file comes from.
 std::vector<Line> SplitLines(const std::string& body) {
   std::vector<Line> lines;
   for (std::size_t at = 0; at < body.size();) {
-    const std::size_t nl = body.find('\n', at);
+    const std::size_t end = body.find_first_of("\r\n", at);
     Line line;
-    line.text = body.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-    if (nl != std::string::npos) line.eol = "\n";
-    if (nl != std::string::npos && !line.text.empty() && line.text.back() == '\r') {
-      line.text.pop_back();
-      line.eol = "\r\n";
+    line.text = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (end == std::string::npos) {
+      at = body.size();
+    } else {
+      const bool crlf = body.compare(end, 2, "\r\n") == 0;
+      line.eol = crlf ? "\r\n" : body.substr(end, 1);
+      at = end + line.eol.size();
     }
     lines.push_back(std::move(line));
-    at = nl == std::string::npos ? body.size() : nl + 1;
   }
   return lines;
 }
 
-// The file's text: the UTF-8 mark it may start with, its entries, and the line end it uses
-// (a file written here for the first time gets LF).
+// A line whose first character that is no blank or tab is ";" is a comment, whatever follows.
+bool IsCommentLine(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first != std::string::npos && line[first] == ';';
+}
+
+// The file's text: the UTF-8 mark it may start with, its entries, and the line end it uses (that
+// of its first line; LF for a file without one).
 struct Parsed {
   std::string mark;
   std::string body;
@@ -199,11 +210,12 @@ struct Parsed {
 
 // The entries of the file, as delimited text is read: per line, leading blanks skipped, an
 // unquoted entry up to the next comma or the end of the line, a quoted one up to its closing
-// quote (what follows it up to the comma is dropped).
+// quote (what follows it up to the comma is dropped). A comment line holds no entry.
 std::vector<Entry> ReadEntries(const std::vector<Line>& lines) {
   std::vector<Entry> entries;
   for (std::size_t lineNo = 0; lineNo < lines.size(); ++lineNo) {
     const std::string& line = lines[lineNo].text;
+    if (IsCommentLine(line)) continue;
     std::size_t i = 0;
     do {
       const std::size_t begin = i;
@@ -234,17 +246,17 @@ Parsed Parse(const std::string& raw) {
   Parsed p;
   if (raw.rfind(kUtf8Mark, 0) == 0) p.mark = kUtf8Mark;
   p.body = raw.substr(p.mark.size());
-  p.eol = p.body.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   p.lines = SplitLines(p.body);
+  p.eol = !p.lines.empty() && !p.lines.front().eol.empty() ? p.lines.front().eol : "\n";
   p.entries = ReadEntries(p.lines);
   return p;
 }
 
-// Whether the entry is a key=value entry whose key is LASTIDIMPORTED; value receives the text
-// after the first "=", untrimmed.
+// Whether the entry is a key=value entry whose key, without the blanks and tabs around it, is
+// LASTIDIMPORTED; value receives the text after the first "=", untrimmed.
 bool IsIdEntry(const std::string& entry, std::string& value) {
   const std::size_t eq = entry.find('=');
-  if (eq == std::string::npos || core::UCase(core::Trim(entry.substr(0, eq))) != kKey) return false;
+  if (eq == std::string::npos || core::UCase(TrimBlanks(entry.substr(0, eq))) != kKey) return false;
   value = entry.substr(eq + 1);
   return true;
 }
@@ -293,15 +305,9 @@ IdEntry LastIdEntry(const std::vector<Entry>& entries) {
       const bool cut = IdEntryTail(entries, i, rest) != i;
       if (cut) value += rest;
       const std::string number = TrimBlanks(value);
-      bool fits = false;
-      if (!cut && IsUnsignedDecimal(number)) {
-        try {
-          (void)core::Value(number).ToLong();  // fractions rounded half to even
-          fits = true;
-        } catch (const core::RuntimeError&) {
-          // beyond 32 bits
-        }
-      }
+      std::int32_t id = 0;
+      const bool fits = !cut && IsDigits(number) &&
+                        std::from_chars(number.data(), number.data() + number.size(), id).ec == std::errc();
       if (fits) {
         last.readable = true;
         last.number = number;
@@ -448,7 +454,7 @@ std::optional<long> TemporaryOwner(const std::string& name) {
 
 std::string LastIdFilePath() { return Program().app.Path + "/DeraRed.ini"; }
 
-std::int32_t GetLastTransIdImported() {
+std::int32_t GetLastTransIdImported(bool runSavesId) {
   const std::string path = LastIdFilePath();
   const std::string usage = ReadUsage(path);
   gLastFileError = 0;
@@ -475,6 +481,7 @@ std::int32_t GetLastTransIdImported() {
       return -1;
     }
     if (!read.notAFile.empty()) return unreadable(read.notAFile, path + " is a file that");
+    if (!read.tooLarge.empty()) return unreadable(read.tooLarge, "the file");
     const std::string& raw = read.content;
     if (const std::string why = WhyNoText(raw); !why.empty()) return unreadable(why, "the file");
     const Parsed file = Parse(raw);
@@ -485,10 +492,13 @@ std::int32_t GetLastTransIdImported() {
       for (const Entry& e : file.entries)
         if (!TrimBlanks(e.text).empty() && e.text.find('=') == std::string::npos && e.text.find(';') != 0)
           return unreadable("it holds no " + kKey + " entry, but " + Shown(TrimBlanks(e.text)), "the file");
-      // The key starts a line of its own even after a last line without its line end.
-      const bool needsEol = !file.body.empty() && file.body.back() != '\n';
-      saving = true;
-      ReplaceFile(path, raw + (needsEol ? file.eol : "") + kKey + "=0" + file.eol, "GetLastTransIdImported");
+      // Only a run that saves its id writes the file: an interactive or test run leaves it as it is.
+      if (runSavesId) {
+        // The key starts a line of its own even after a last line without its line end.
+        const bool needsEol = !file.lines.empty() && file.lines.back().eol.empty();
+        saving = true;
+        ReplaceFile(path, raw + (needsEol ? file.eol : "") + kKey + "=0" + file.eol, "GetLastTransIdImported");
+      }
       // Everything DeraRed holds is imported again: whoever runs the service must hear of it.
       const std::string notice = path + " held no last imported id (no " + kKey +
                                  " line): the import reads DeraRed from id 0, every answer again. To import only "
@@ -502,7 +512,8 @@ std::int32_t GetLastTransIdImported() {
       return 0;
     }
     if (!entry.readable) return unreadable(entry.why, "the file");
-    const std::int32_t id = core::Value(entry.number).ToLong();  // fractions rounded half to even
+    std::int32_t id = 0;
+    std::from_chars(entry.number.data(), entry.number.data() + entry.number.size(), id);
     ReadAgain(usage, path, id);
     return id;
   } catch (const core::RuntimeError& e) {
@@ -527,11 +538,14 @@ std::int32_t PutLastIdImported(const std::int32_t& id) {
   try {
     const FileRead read = ReadFile(path, "PutLastIdImported");
     if (read.missing) {
-      MessageBox("Could not find file " + path);
+      const std::string prompt = "Could not find file " + path;
+      MessageBox(prompt);
+      gLastFileError = ENOENT;
+      SaveFailed(path, prompt, "Each run imports again from the id saved last, until it can be saved.");
       return -1;
     }
     // Rewritten line by line, a file that is no text would lose what it holds.
-    std::string why = read.notAFile;
+    std::string why = read.notAFile + read.tooLarge;
     if (why.empty()) why = WhyNoText(read.content);
     if (!why.empty()) {
       Report("The last imported id in " + path + " is not rewritten: " + why + ".");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "core/OutsideText.h"
 #include "core/RuntimeError.h"
@@ -61,15 +62,17 @@ bool LateCommitRun::LeftToWatch(std::int32_t id) const {
   return watch_.Watches(id) && !IsLate(id);
 }
 
-void LateCommitRun::NoteWrittenLater(core::Date slot, std::int32_t id) {
-  std::int32_t& highest = writtenLater_[slot];
-  highest = std::max(highest, id);
+void LateCommitRun::NoteWrittenLater(core::Date slot, CommonFacilityWriter::SlotAnswer answer) {
+  writtenLater_[slot].push_back(std::move(answer));
 }
 
-std::optional<std::int32_t> LateCommitRun::WrittenLater(core::Date slot, std::int32_t id) const {
-  const auto later = writtenLater_.find(slot);
-  if (later == writtenLater_.end() || later->second <= id) return std::nullopt;
-  return later->second;
+std::vector<CommonFacilityWriter::SlotAnswer> LateCommitRun::WrittenLater(core::Date slot, std::int32_t id) const {
+  std::vector<CommonFacilityWriter::SlotAnswer> later;
+  const auto noted = writtenLater_.find(slot);
+  if (noted == writtenLater_.end()) return later;
+  for (const CommonFacilityWriter::SlotAnswer& a : noted->second)
+    if (a.id > id) later.push_back(a);
+  return later;
 }
 
 bool LateCommitRun::Begin(CustomSource& reader, ImportWatermark& watermark) {
@@ -243,9 +246,13 @@ bool LateCommitRun::Save() {
                              " - " + core::OutsideText(e.Description()) +
                              "): the last imported id stays below the ids it should watch, and the next run reads "
                              "them again.";
-    Alert(line);
+    {
+      // One of the program's own files: the journal hears of it from ReportFileFailure, once per
+      // cause, not again from the alert whenever the watch is saved in vain.
+      const QALLoggerTXT::QuietJournal quiet(logger);
+      Alert(line);
+    }
     savedInVain_ = true;
-    // One of the program's own files: the journal hears of it, once per cause.
     if (logger) logger->ReportFileFailure(path_, e.Description(), line);
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include "core/Date.h"
 #include "import/engine/LateCommitWatch.h"
+#include "import/writers/CommonFacilityWriter.h"
 
 class CustomSource;
 class ImportWatermark;
@@ -63,13 +64,15 @@ class LateCommitRun {
   // Step 2: whether the answers and notes of the id are left to the watch.
   bool LeftToWatch(std::int32_t id) const;
 
-  // While a variable's late transactions are written: the slots answers of higher ids, imported
-  // by earlier runs, have written, each with the highest such id. In a run that had read them
-  // all, the answer of the higher id would have been written last, so it stays.
+  // While a variable's late transactions are written: the answers of higher ids, imported by
+  // earlier runs, that could have been written into each slot, with the value and text each
+  // was written with. In a run that had read them all, such an answer would have been written
+  // after the late one; so one of them that the slot still holds stays there (Krym took it, or
+  // held it already), while one Krym refused leaves the slot to the late answer.
   void StartLatePasses() { writtenLater_.clear(); }
-  void NoteWrittenLater(core::Date slot, std::int32_t id);
-  // The higher id that wrote the slot after id, if any.
-  std::optional<std::int32_t> WrittenLater(core::Date slot, std::int32_t id) const;
+  void NoteWrittenLater(core::Date slot, CommonFacilityWriter::SlotAnswer answer);
+  // The answers of ids above id noted for the slot.
+  std::vector<CommonFacilityWriter::SlotAnswer> WrittenLater(core::Date slot, std::int32_t id) const;
 
   // Step 3's second save, once per run (before the last facility's id save, or at the run's
   // end); false when the watch could not be saved.
@@ -92,7 +95,7 @@ class LateCommitRun {
   bool listed_ = false;
   bool savedInVain_ = false;                  // in this run
   std::vector<LateCommitWatch::Range> gaps_;  // the listing's
-  std::map<core::Date, std::int32_t> writtenLater_;
+  std::map<core::Date, std::vector<CommonFacilityWriter::SlotAnswer>> writtenLater_;
   Clock clock_;
   std::function<void()> afterListing_;
 };

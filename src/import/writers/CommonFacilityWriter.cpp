@@ -1,6 +1,8 @@
 #include "import/writers/CommonFacilityWriter.h"
 
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,6 +67,9 @@ std::string FirstCharacters(std::string text, std::size_t n) {
   }
   return text;
 }
+
+// What a seek leaves in the stored value when the row holds Null (or there is none).
+constexpr double kUnknownValue = std::numeric_limits<double>::quiet_NaN();
 
 // Whether a stored row's status lets a value written with DataApproval replace it. A Null
 // status compares with nothing, so such a row is kept.
@@ -212,6 +217,9 @@ void CommonFacilityWriter::Failed(const std::exception& e, const std::string& pr
     case FailureClass::Value:
       lastFailure_.kind = Failure::Kind::Refused;
       break;
+    case FailureClass::Program:
+      lastFailure_.kind = Failure::Kind::Own;
+      break;
   }
   lastFailure_.procedure = procedure;
   lastFailure_.code = state.empty() ? std::to_string(ErrorNumber(e)) : state;
@@ -224,6 +232,7 @@ void CommonFacilityWriter::NoLink(const std::string& why) {
 
 void CommonFacilityWriter::ResetResult() {
   lastFailure_ = Failure{};
+  lastWriteStanding_.reset();
   lastWritePhysical_ = false;
   lastWriteLogical_ = false;
   lastWriteSkipped_ = false;
@@ -292,6 +301,32 @@ bool CommonFacilityWriter::WriteToVornKrym(const std::string& VarType, std::int3
   return true;
 }
 
+bool CommonFacilityWriter::WriteUnlessStanding(const std::string& VarType, std::int32_t varid, core::Date DateStamp,
+                                               double value, const std::string& TEXTVALUE, std::int32_t DataApproval,
+                                               const std::string& Guard, const std::vector<SlotAnswer>& standing) {
+  standing_ = &standing;
+  bool ok = false;
+  try {
+    ok = WriteToVornKrym(VarType, varid, DateStamp, value, TEXTVALUE, DataApproval, nullptr, Guard);
+  } catch (...) {
+    standing_ = nullptr;
+    throw;
+  }
+  standing_ = nullptr;
+  return ok;
+}
+
+bool CommonFacilityWriter::Standing(double storedValue, const std::string& storedText) {
+  if (!standing_ || std::isnan(storedValue)) return false;
+  for (const SlotAnswer& a : *standing_) {
+    if (a.value == storedValue && core::Trim(a.text) == storedText) {
+      lastWriteStanding_ = a.id;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CommonFacilityWriter::WriteDaily(std::int32_t varid, core::Date DateStamp, double value,
                                       const std::string& TEXTVALUE, std::int32_t DataApproval,
                                       const std::string& Guard) {
@@ -299,10 +334,11 @@ bool CommonFacilityWriter::WriteDaily(std::int32_t varid, core::Date DateStamp, 
   try {
     DatatblInt table;
     table.Connect(*cnn_);
-    double storedValue = 0;
+    double storedValue = kUnknownValue;
     std::string storedText;
     core::Value user, stamp, forced, status;
     table.SeekDateVarId(DateStamp, varid, storedValue, storedText, &user, &stamp, &forced, &status);
+    if (!table.NoMatch() && Standing(storedValue, storedText)) return true;
     if (!table.NoMatch() && !ApprovalAllows(DataApproval, status)) {
       Skipped(DateStamp);
       return true;
@@ -326,10 +362,11 @@ bool CommonFacilityWriter::WriteInterval(std::int32_t intervals, std::int32_t va
     table.ConnectTo(*cnn_, intervals);
     procedure = "SEEKFDD" + table.Suffix();
     core::Date storedAt;
-    double storedValue = 0;
+    double storedValue = kUnknownValue;
     std::string storedText;
     core::Value user, stamp, status, forced;
     table.SeekData(DateStamp, varid, storedAt, storedValue, storedText, &user, &stamp, &status, &forced);
+    if (!table.NoMatch() && Standing(storedValue, storedText)) return true;
     if (!table.NoMatch() && !ApprovalAllows(DataApproval, status)) {
       Skipped(DateStamp);
       return true;
@@ -471,16 +508,13 @@ bool CommonFacilityWriter::WriteToVornKrymainfo(const std::string& VarType, std:
 }
 
 bool CommonFacilityWriter::LogbookExists(std::int32_t id) {
-  if (!cnn_) return false;
-  try {
-    Command cmd = TextCommand(*cnn_, "select id from logbook where id=?");
-    cmd.CreateParameter("id", adInteger, adParamInput, 0, id);
-    Recordset rs;
-    rs.Open(cmd);
-    return rs.RecordCount() > 0;
-  } catch (const std::exception&) {
-    return false;
-  }
+  if (!cnn_) core::Raise(kObjectNotSet, "CommonFacilityWriter.LogbookExists");
+  // Only a row that is not there says no: a question that fails is no answer.
+  Command cmd = TextCommand(*cnn_, "select id from logbook where id=?");
+  cmd.CreateParameter("id", adInteger, adParamInput, 0, id);
+  Recordset rs;
+  rs.Open(cmd);
+  return rs.RecordCount() > 0;
 }
 
 bool CommonFacilityWriter::WriteToLogbook(std::int32_t InLogBookID, core::Date InDateStamp, core::Date InTimeStamp,
@@ -490,6 +524,7 @@ bool CommonFacilityWriter::WriteToLogbook(std::int32_t InLogBookID, core::Date I
   lastFailure_ = Failure{};
   lastWriteSkipped_ = false;
   std::int16_t step = 1;
+  const char* table = kLogbookTable;  // what a failure names
   try {
     step = 2;
     if (core::Trim(InComment).empty()) {
@@ -504,16 +539,18 @@ bool CommonFacilityWriter::WriteToLogbook(std::int32_t InLogBookID, core::Date I
     EnsureConnection();  // without a connection the query below fails
     step = 5;
     if (!cnn_) core::Raise(kObjectNotSet, "CommonFacilityWriter.WriteToLogbook");
-    // The logbook the note goes to is decided before the duplicate check (LogbookExists never
-    // raises): a note that an earlier run stored under the default logbook (or 0) is looked for
-    // there.
+    // The logbook the note goes to is decided before the duplicate check: a note that an earlier
+    // run stored under the default logbook (or 0) is looked for there. A logbook that cannot be
+    // looked up fails the note's write: it goes nowhere else.
     std::int32_t lbid = 0;
     std::int16_t lbidStep = 19;
+    table = kLogbooksTable;
     if (LogbookExists(InLogBookID)) {
       lbid = InLogBookID, lbidStep = 17;
     } else if (LogbookExists(InDefaultLogBookId)) {
       lbid = InDefaultLogBookId, lbidStep = 18;
     }
+    table = kLogbookTable;
     Command duplicate = TextCommand(*cnn_, duplicateSql);
     duplicate.CreateParameter("comment", adVarWChar, adParamInput, 0, InComment);
     duplicate.CreateParameter("datestamp", adDate, adParamInput, 0, InDateStamp);
@@ -563,7 +600,7 @@ bool CommonFacilityWriter::WriteToLogbook(std::int32_t InLogBookID, core::Date I
     CommonGlobals::ShowStatus("Error in WriteToLogbook: " + std::to_string(ErrorNumber(e)) + " - " +
                                   ErrorDescription(e) + "Error No. " + std::to_string(step),
                               0);
-    Failed(e, kLogbookTable);
+    Failed(e, table);
     return false;
   }
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Date.h"
 
@@ -58,13 +60,15 @@ class CommonFacilityWriter {
   // it may heal once the connection is opened again. Structure: Krym's structure refused it (a
   // procedure, table or column missing, a permission refused, a parameter list that no longer
   // fits); nothing sent through that procedure can succeed until Krym is mended. Refused: any
-  // other error the database answered with (a constraint, an error raised by a procedure, a
-  // stored row that cannot be read): most likely the value's; whether the link is really still
-  // there is for the caller to check (ConnectionAlive). procedure names the procedure or table
-  // whose call failed ("" when none was reached), code is the SQLSTATE (the error number when the
-  // error has none) and message the database's own words.
+  // other error the database answered with (a constraint, an error raised by a procedure): most
+  // likely the value's; whether the link is really still there is for the caller to check
+  // (ConnectionAlive). Own: no answer of the database at all, but an error of the program's own
+  // (what came back for a stored row could not be read, say): it says nothing about the value,
+  // and nothing says it heals. procedure names the procedure or table whose call failed (""
+  // when none was reached), code is the SQLSTATE (the error number when the error has none) and
+  // message the database's own words.
   struct Failure {
-    enum class Kind { None, Link, Structure, Refused };
+    enum class Kind { None, Link, Structure, Refused, Own };
     Kind kind = Kind::None;
     std::string procedure;
     std::string code;
@@ -80,6 +84,9 @@ class CommonFacilityWriter {
   static ValueProcedureNames ValueProcedures(const std::string& VarType);
   // The table the operator notes are written to, as LastFailure names it.
   static constexpr const char* kLogbookTable = "logbookentries";
+  // The table of the logbooks, as LastFailure names it when a note's logbook could not be
+  // looked up.
+  static constexpr const char* kLogbooksTable = "logbook";
 
   void TestMode(bool on) { testMode_ = on; }
   void facilID(const std::string& id) { facilID_ = id; }
@@ -98,12 +105,32 @@ class CommonFacilityWriter {
   bool WriteToVornKrym(const std::string& VarType, std::int32_t varid, core::Date DateStamp, double value,
                        const std::string& TEXTVALUE, std::int32_t DataApproval, const HashTable* ainfo,
                        const std::string& Guard);
+  // An answer a slot may hold already: its value and text as they were written, and its
+  // transaction.
+  struct SlotAnswer {
+    std::int32_t id = 0;
+    double value = 0;
+    std::string text;
+  };
+  // As WriteToVornKrym without additional information, except that a slot whose stored row
+  // holds the value and text of one of standing (trimmed texts compared) is left as it is: the
+  // write returns true with nothing written, skipped or accepted, and LastWriteStanding names
+  // that answer's transaction. A stored Null value matches none.
+  bool WriteUnlessStanding(const std::string& VarType, std::int32_t varid, core::Date DateStamp, double value,
+                           const std::string& TEXTVALUE, std::int32_t DataApproval, const std::string& Guard,
+                           const std::vector<SlotAnswer>& standing);
+  // The transaction whose answer the last WriteUnlessStanding found standing in its slot, if any.
+  std::optional<std::int32_t> LastWriteStanding() const { return lastWriteStanding_; }
+
   // Writes a comment for the slot holding DateStamp, cut to its first 2000 characters, with the
   // module audit user. Comments have no approval check.
   bool WriteCOMtoVornKrym(const std::string& VarType, std::int32_t varid, core::Date DateStamp, std::string comment);
   // Adds an operator note to the facility's logbook InLogBookID (when that logbook does not
   // exist, to InDefaultLogBookId, else to logbook 0), unless the same note is already stored
-  // there for that date. A blank note writes nothing. Written in test mode too.
+  // there for that date. A blank note writes nothing. Written in test mode too. Only Krym's
+  // answer that a logbook has no row means that it does not exist: when it cannot be asked
+  // (a lock past the command timeout, the table gone, a permission refused) the note is not
+  // written anywhere, and LastFailure names kLogbooksTable with the cause.
   bool WriteToLogbook(std::int32_t InLogBookID, core::Date InDateStamp, core::Date InTimeStamp,
                       const std::string& InComment, const std::int32_t& InDefaultLogBookId, const std::string& InGuard);
 
@@ -122,7 +149,11 @@ class CommonFacilityWriter {
   bool BeforeLockDate(core::Date stamp) const;
   void Skipped(core::Date stamp);
   void Accepted(core::Date stamp, bool sent);
+  // Whether the facility's logbook id exists; raises when Krym cannot be asked.
   bool LogbookExists(std::int32_t id);
+  // Whether the stored row (value unknown when NaN) holds one of the standing answers: it is
+  // noted in lastWriteStanding_.
+  bool Standing(double storedValue, const std::string& storedText);
 
   bool lastWritePhysical_ = false;
   bool lastWriteLogical_ = false;
@@ -131,6 +162,8 @@ class CommonFacilityWriter {
   std::int16_t lastWriteAInfoLogical_ = 0;
   std::int16_t lastWriteAInfoPhysical_ = 0;
   Failure lastFailure_;
+  std::optional<std::int32_t> lastWriteStanding_;
+  const std::vector<SlotAnswer>* standing_ = nullptr;  // during WriteUnlessStanding only
 
   std::string facilID_ = "0";
   core::Date lockDate_;

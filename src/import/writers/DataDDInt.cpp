@@ -1,6 +1,8 @@
 #include "import/writers/DataDDInt.h"
 
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "core/RuntimeError.h"
 #include "foundation/CommonGlobalsConnections.h"
@@ -189,13 +191,16 @@ void DataDDInt::WriteData(core::Date SlotStartDatetime, core::Date NewDateTime, 
 void DataDDInt::SetStatus(core::Date DateTimeStamp, std::int32_t varid, std::int32_t STATUS) {
   try {
     const core::Date start = GetSlotStartDateTime(DateTimeStamp);
-    core::Date stored;
-    double value = 0;
+    // A row whose value or date is Null leaves them as they are here: it cannot be written back.
+    core::Date stored(std::numeric_limits<double>::quiet_NaN());
+    double value = std::numeric_limits<double>::quiet_NaN();
     std::string text;
     core::Value user, stamp, status, forced;
     SeekData(start, varid, stored, value, text, &user, &stamp, &status, &forced);
     // A Null stored status equals nothing, so it is left alone like an equal one.
-    if (NoMatch() || status.IsNull() || status.Equals(core::Value(STATUS))) return;
+    if (NoMatch() || std::isnan(value) || std::isnan(stored.Serial()) || status.IsNull() ||
+        status.Equals(core::Value(STATUS)))
+      return;
     WriteData(start, stored, varid, value, text, CommonGlobals::GetAuditUserName(), STATUS);
   } catch (const std::exception&) {
     // A status change nobody waits for: a failure leaves the row as it was.

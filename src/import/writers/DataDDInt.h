@@ -27,9 +27,9 @@ class Connection;
 // 0 raises error 11 (division by zero).
 //
 // The connection is borrowed: the writer owns it and keeps it open while this object is used.
-// Apart from SetStatus no member catches errors: driver errors, a found row whose value or date
-// is Null, and calls before ConnectTo (error 91) reach the caller, with the caller's values and
-// NoMatch left as they were.
+// Apart from SetStatus no member catches errors: driver errors, an output of a found row that
+// cannot be read, and calls before ConnectTo (error 91) reach the caller, with the caller's
+// values and NoMatch left as they were.
 class DataDDInt {
  public:
   // Binds (or rebinds) the object to an interval length and prepares its eight commands.
@@ -44,9 +44,10 @@ class DataDDInt {
   void SeekComment(core::Date SlotStartDatetime, std::int32_t varid, std::string& comment_out,
                    core::Value* AUDITUSER = nullptr, core::Value* AUDITTIMESTAMP = nullptr);
   // Seeks the slot's value. With no row NoMatch becomes True and every output keeps what the
-  // caller put there; with one, DateOut is the instant stored, TEXTVALUE and AUDITUSER come
-  // back trimmed ("" for Null), AUDITTIMESTAMP is the zero date for Null, STATUS and FORCED are
-  // as stored.
+  // caller put there; with one, DateOut is the instant stored and value the value stored (each
+  // kept as the caller had it when the row holds Null there: a row of unknown value), TEXTVALUE
+  // and AUDITUSER come back trimmed ("" for Null), AUDITTIMESTAMP is the zero date for Null,
+  // STATUS and FORCED are as stored.
   void SeekData(core::Date SlotStartDatetime, std::int32_t varid, core::Date& DateOut, double& value,
                 std::string& TEXTVALUE, core::Value* AUDITUSER = nullptr, core::Value* AUDITTIMESTAMP = nullptr,
                 core::Value* STATUS = nullptr, core::Value* FORCED = nullptr);
@@ -56,7 +57,8 @@ class DataDDInt {
   void WriteData(core::Date SlotStartDatetime, core::Date NewDateTime, std::int32_t varid, double value,
                  const std::string& TEXTVALUE, const std::string& Guard, std::int32_t STATUS = 0);
   // Rewrites the value of the slot holding DateTimeStamp with a new status (module audit user).
-  // Nothing is written when the slot is empty or has that status already; errors end it quietly.
+  // Nothing is written when the slot is empty, has that status already or holds a Null value or
+  // date (it cannot be written back unchanged); errors end it quietly.
   void SetStatus(core::Date DateTimeStamp, std::int32_t varid, std::int32_t STATUS);
   void SetForced(core::Date DateTimeStamp, std::int32_t varid, std::int32_t FORCED);
 

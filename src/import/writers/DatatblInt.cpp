@@ -1,5 +1,8 @@
 #include "import/writers/DatatblInt.h"
 
+#include <cmath>
+#include <limits>
+
 #include "core/RuntimeError.h"
 #include "foundation/CommonGlobalsConnections.h"
 #include "import/writers/ProcedureCommand.h"
@@ -84,11 +87,12 @@ void DatatblInt::SetForced(core::Date DateValue, std::int32_t varid, std::int32_
 }
 
 void DatatblInt::SetStatus(core::Date DateValue, std::int32_t varid, std::int32_t STATUS) {
-  double value = 0;
+  // A row whose value is Null leaves the value as it is here: it cannot be written back.
+  double value = std::numeric_limits<double>::quiet_NaN();
   std::string text;
   core::Value user, stamp, forced, stored;
   SeekDateVarId(DateValue, varid, value, text, &user, &stamp, &forced, &stored);
   // A Null stored status equals nothing, so it is left alone like an equal one.
-  if (NoMatch() || stored.IsNull() || stored.Equals(core::Value(STATUS))) return;
+  if (NoMatch() || std::isnan(value) || stored.IsNull() || stored.Equals(core::Value(STATUS))) return;
   WriteData(DateValue, varid, value, text, CommonGlobals::GetAuditUserName(), STATUS);
 }

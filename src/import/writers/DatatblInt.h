@@ -19,17 +19,18 @@ class Connection;
 //
 // The connection is borrowed: the writer owns it and keeps it open while this object is used.
 // Connect prepares the four commands once; every later call fills their parameters by name.
-// No member catches errors: a driver error, or a found row whose value is Null, is thrown to the
-// caller (platform::db::DbException, core::RuntimeError), and the caller's values and NoMatch
-// are then left as they were. Calling a member before Connect raises error 91.
+// No member catches errors: a driver error, or an output of a found row that cannot be read, is
+// thrown to the caller (platform::db::DbException, core::RuntimeError), and the caller's values
+// and NoMatch are then left as they were. Calling a member before Connect raises error 91.
 class DatatblInt {
  public:
   void Connect(platform::db::Connection& aCNN);
 
   // Seeks the value stored for the day of DateValue. With no row NoMatch becomes True and
   // value, TEXTVALUE and the optional outputs keep what the caller put there, except FORCED,
-  // which becomes 0. With a row: value, TEXTVALUE trimmed ("" for Null), AUDITUSER trimmed,
-  // AUDITTIMESTAMP (the zero date for Null), FORCED and STATUS as stored (Null stays Null).
+  // which becomes 0. With a row: value (kept as the caller had it when the row's is Null: a row
+  // of unknown value), TEXTVALUE trimmed ("" for Null), AUDITUSER trimmed, AUDITTIMESTAMP (the
+  // zero date for Null), FORCED and STATUS as stored (Null stays Null).
   void SeekDateVarId(core::Date DateValue, std::int32_t varid, double& value, std::string& TEXTVALUE,
                      core::Value* AUDITUSER = nullptr, core::Value* AUDITTIMESTAMP = nullptr,
                      core::Value* FORCED = nullptr, core::Value* STATUS = nullptr);
@@ -40,7 +41,8 @@ class DatatblInt {
                  const std::string& Guard, std::int32_t STATUS = 0);
   void SetForced(core::Date DateValue, std::int32_t varid, std::int32_t FORCED);
   // Rewrites a stored value with a new status, its value and text unchanged. Nothing is written
-  // when the day has no value or already has that status. The rewrite carries the module audit
+  // when the day has no value, already has that status, or holds a Null value (it cannot be
+  // written back unchanged). The rewrite carries the module audit
   // user: it is this program that changed the row.
   void SetStatus(core::Date DateValue, std::int32_t varid, std::int32_t STATUS);
 

@@ -1,5 +1,7 @@
 #include "import/writers/ProcedureCommand.h"
 
+#include <optional>
+
 #include "core/RuntimeError.h"
 #include "core/Text.h"
 
@@ -44,13 +46,20 @@ bool ProcedureCommand::TakeValueRow(const Command& cmd, const ValueSeekOutputs& 
                                     double& value, std::string& TEXTVALUE, core::Value* AUDITUSER,
                                     core::Value* AUDITTIMESTAMP, core::Value* STATUS, core::Value* FORCED) {
   if (cmd.Parameters(names.varid).IsNull()) return false;
-  const double foundValue = cmd.Parameters(names.value).Value().ToDouble();
-  const core::Date foundDate = names.dateOut ? cmd.Parameters(names.dateOut).Value().ToDate() : core::Date();
+  // A row is there whatever it holds: a Null value (or date) is one nobody knows, so the
+  // caller's variable keeps what it held rather than the read failing, which would take a row
+  // that is there for a fault of the new value's.
+  const core::Value storedValue = cmd.Parameters(names.value).Value();
+  const std::optional<double> foundValue =
+      storedValue.IsNull() ? std::nullopt : std::optional<double>(storedValue.ToDouble());
+  const core::Value storedDate = names.dateOut ? cmd.Parameters(names.dateOut).Value() : core::Value::MakeNull();
+  const std::optional<core::Date> foundDate =
+      storedDate.IsNull() ? std::nullopt : std::optional<core::Date>(storedDate.ToDate());
   const std::string foundText = TrimmedText(cmd.Parameters(names.text).Value());
   const std::string foundUser = TrimmedText(cmd.Parameters(names.user).Value());
   const core::Date foundStamp = DateOrZero(cmd.Parameters(names.stamp).Value());
-  value = foundValue;
-  if (DateOut && names.dateOut) *DateOut = foundDate;
+  if (foundValue) value = *foundValue;
+  if (DateOut && foundDate) *DateOut = *foundDate;
   TEXTVALUE = foundText;
   if (AUDITUSER) *AUDITUSER = foundUser;
   if (AUDITTIMESTAMP) *AUDITTIMESTAMP = foundStamp;

@@ -74,8 +74,9 @@ class ProcedureCommand {
 
   // Hands the row found by a value seek that ran on cmd to the caller's variables; false, with
   // nothing changed, when its varid output came back Null (no row). Every output is read before
-  // any is handed over, so one that cannot be read (a Null value or date) throws and changes
-  // nothing. value as a double, DateOut (when both it and names.dateOut are given) as a date,
+  // any is handed over, so one that cannot be read throws and changes nothing. value as a
+  // double, DateOut (when both it and names.dateOut are given) as a date, each kept as the
+  // caller had it when the row holds Null there (a row of unknown value is still a row);
   // TEXTVALUE and AUDITUSER trimmed ("" for Null), AUDITTIMESTAMP the zero date for Null, STATUS
   // and FORCED as stored (Null stays Null); the optional outputs only when given.
   static bool TakeValueRow(const platform::db::Command& cmd, const ValueSeekOutputs& names, core::Date* DateOut,

@@ -32,7 +32,7 @@ enum DataTypeEnum {
   adNumeric = 131,
   adDBDate = 133,
   adDBTime = 134,
-  adDBTimeStamp = 135,
+  adDBTimeStamp = 135,  // date and time, bound to the microsecond
   adVarChar = 200,      // single-byte text
   adLongVarChar = 201,
   adVarWChar = 202,     // wide text

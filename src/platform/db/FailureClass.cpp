@@ -108,16 +108,19 @@ bool KnownValueCode(std::string_view code) {
 
 FailureClass ClassifyFailure(const std::exception& e) {
   const auto* db = dynamic_cast<const DbException*>(&e);
-  if (!db) return FailureClass::Value;
+  if (!db) return FailureClass::Program;
   bool structure = false;
+  bool driver = false;  // a diagnostic of the driver's, not only this layer's own
   for (const DbError& error : db->Errors()) {
     // The layer's own errors carry no SQLSTATE; only "no open connection" says something.
     if (error.SqlState().empty() && error.Number() == dberr::kConnectionUnusable) return kTransient;
     const FailureClass c = ClassifyError(error);
     if (c == kTransient) return kTransient;
     structure = structure || c == kStructure;
+    driver = driver || !error.SqlState().empty();
   }
-  return structure ? kStructure : FailureClass::Value;
+  if (structure) return kStructure;
+  return driver ? FailureClass::Value : FailureClass::Program;
 }
 
 }  // namespace platform::db

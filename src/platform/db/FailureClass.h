@@ -16,7 +16,10 @@ namespace platform::db {
 //   missing, a permission refused, a parameter list that no longer fits). Nothing the caller
 //   sends can succeed until the database is mended.
 // - Value: anything else the database refuses while the link stands: most likely the data.
-enum class FailureClass { Transient, Structure, Value };
+// - Program: no answer of the database at all, but an error of the program's own (this layer's
+//   own checks, or the caller's reading of what came back): it says nothing about the data, and
+//   nothing says it heals.
+enum class FailureClass { Transient, Structure, Value, Program };
 
 // One entry of the table of codes. A SQLSTATE entry of two characters stands for its whole
 // class. SQL Server's native numbers are read only from a diagnostic of SQL Server itself (its
@@ -35,9 +38,9 @@ std::span<const FailureCode> FailureCodes();
 // transient; a code of the table gives its class; anything else is the value's.
 FailureClass ClassifyError(const DbError& e);
 // The class of a failure: transient when any of a DbException's diagnostics is, else structure
-// when any is, else the value's. This layer's own "no open connection" (3709) is transient.
-// An exception that is no DbException (the program's own checks of what came back, say) is
-// the value's.
+// when any is, else the value's. This layer's own "no open connection" (3709) is transient; its
+// other errors (no SQLSTATE: no diagnostic of the driver's) are the program's, and so is an
+// exception that is no DbException (a stored Null read as a number, say).
 FailureClass ClassifyFailure(const std::exception& e);
 // Whether a SQLSTATE is one the table knows to be the value's (a data exception, a check, a
 // unique or exclusion violation). Any other refusal, a not-null violation of a column the

@@ -3,7 +3,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 namespace platform::os {
@@ -32,10 +31,10 @@ struct RegularFileRead {
 
 enum class LinkAtName { Follow, NotFollowed };
 
-// largest: the most bytes the file may hold. stoppable: a stop request (StopRequest.h) ends the
-// read between its chunks.
-RegularFileRead ReadRegularFile(const std::string& path, LinkAtName link,
-                                std::uint64_t largest = std::numeric_limits<std::uint64_t>::max() - 1,
+// largest: the most bytes the file may hold, a bound of the caller's: a larger file (a sparse one
+// of 100 GB included) is TooLarge, and no more than largest + 1 bytes are ever held for it.
+// stoppable: a stop request (StopRequest.h) ends the read between its chunks.
+RegularFileRead ReadRegularFile(const std::string& path, LinkAtName link, std::uint64_t largest,
                                 bool stoppable = false);
 
 }  // namespace platform::os

@@ -91,9 +91,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // Writes the member at index to target, counting its bytes against the member's limit; on any
-// failure the file is removed again.
+// failure the file is removed again. On success the file stays open in kept (for reading and
+// writing), and size holds the bytes written.
 Result WriteMember(zip_t* archive, zip_int64_t index, const ZipExtractor::Member& m, int folder,
-                   const std::string& path) {
+                   const std::string& path, UniqueFd& kept, std::uint64_t& size) {
   Member member(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!member) return Failure("cannot read " + m.name + ": " + zip_strerror(archive), m.name);
 
@@ -102,8 +103,10 @@ Result WriteMember(zip_t* archive, zip_int64_t index, const ZipExtractor::Member
   const char* name = m.name.c_str();
   if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT)
     return Failure("cannot replace " + path + ": " + std::strerror(errno), m.name);
-  const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return Failure("cannot write " + path + ": " + std::strerror(errno), m.name);
+  // Only this account may change it while it waits to be read back.
+  UniqueFd file(::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file) return Failure("cannot write " + path + ": " + std::strerror(errno), m.name);
+  const int fd = file.get();
 
   Result result;
   result.outcome = Outcome::Extracted;
@@ -126,8 +129,12 @@ Result WriteMember(zip_t* archive, zip_int64_t index, const ZipExtractor::Member
       break;
     }
   }
-  if (::close(fd) != 0 && result.ok()) result = Failure("cannot write " + path + ": " + std::strerror(errno), m.name);
-  if (!result.ok()) (void)::unlinkat(folder, name, 0);
+  if (!result.ok()) {
+    (void)::unlinkat(folder, name, 0);
+    return result;
+  }
+  kept = std::move(file);
+  size = written;
   return result;
 }
 
@@ -224,14 +231,26 @@ ZipExtractor::Result ZipExtractor::ExtractMembers(const std::string& archivePath
     return r;
   }
 
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    Result r = WriteMember(archive.get(), indexes[i], members[i], folderFd.get(),
-                           (std::filesystem::path(folder) / members[i].name).string());
-    if (!r.ok()) return r;
-  }
   Result done;
   done.outcome = Outcome::Extracted;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const std::string path = (std::filesystem::path(folder) / members[i].name).string();
+    UniqueFd file;
+    std::uint64_t size = 0;
+    Result r = WriteMember(archive.get(), indexes[i], members[i], folderFd.get(), path, file, size);
+    if (!r.ok()) return r;
+    UniqueFd memberFolder(::fcntl(folderFd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!memberFolder)
+      return Failure("cannot keep the folder " + folder + ": " + std::strerror(errno), members[i].name);
+    done.members.emplace_back(members[i].name, path, std::move(memberFolder), std::move(file), size);
+  }
   return done;
+}
+
+const ExtractedMember* ZipExtractor::Result::Find(const std::string& name) const {
+  for (const ExtractedMember& m : members)
+    if (m.Name() == name) return &m;
+  return nullptr;
 }
 
 void ZipExtractor::RemoveExtracted(const std::string& base, const std::string& below,

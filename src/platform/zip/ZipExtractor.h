@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/zip/ExtractedMember.h"
+
 namespace platform::zip {
 
 // Takes named members out of a zip archive. A member is found by its file name, ignoring
@@ -13,7 +15,9 @@ namespace platform::zip {
 // there is replaced, never followed). Each member has a size limit of the caller's: a member
 // that declares more is refused before anything is written, and writing stops as soon as a
 // member's bytes pass its limit, whatever it declared. The extractor holds nothing between
-// calls.
+// calls; a successful extraction hands each member over as the extraction left it (open, with
+// its folder, only the writer's account may read or write it), to be read back through that and
+// never by its name again.
 //
 // The target folder is given as a base folder of the caller's, which is taken as it is (made
 // when missing), and a path below it, of plain folder names separated by '/'. Each folder of
@@ -44,7 +48,10 @@ class ZipExtractor {
     std::uint64_t needed = 0;     // the declared sizes together (NoSpace)
     std::uint64_t available = 0;  // the free space found (NoSpace)
     std::string error;            // what went wrong, for the log
+    std::vector<ExtractedMember> members;  // when Extracted: the members, in the order asked
     bool ok() const { return outcome == Outcome::Extracted; }
+    // The member extracted under name; nullptr when there is none.
+    const ExtractedMember* Find(const std::string& name) const;
   };
 
   // Extracts every one of members from the archive at archivePath into base/below. Nothing is

@@ -1,7 +1,11 @@
 // The main window as start-up shows it: activity list, designation warnings, toolbar.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
@@ -94,10 +98,30 @@ TEST_F(MainWindow, DesignatedInstanceShowsOnlyTheConfigurationLine) {
   EXPECT_EQ(Lines(w).size(), 1u);
 }
 
-TEST_F(MainWindow, ClickingALineCopiesItIntoTheStatusBar) {
+TEST_F(MainWindow, TheStatusBarShowsTheSelectedLineWhateverThePointerCrosses) {
   CommonUI& w = Open("0");
+  w.show();
+  // At start the configuration line is the selected one: the two warnings are added after it
+  // without being selected.
+  EXPECT_EQ(w.lstActivityLog()->currentRow(), 0);
+  EXPECT_EQ(w.StatusPanelText().toStdString(), Lines(w)[0]);
+
   w.lstActivityLog()->setCurrentRow(2);
   EXPECT_EQ(w.StatusPanelText().toStdString(), Lines(w)[2]);
+
+  // Resting on a menu item, a menu or a toolbar button sends the window that item's status tip
+  // (none here), which must not blank the panel.
+  w.MenuItem("mnuFileImportAll")->hover();
+  w.MenuItem("mnuHelp")->hover();
+  w.myToolBar()->actions().front()->hover();
+  QStatusTipEvent tip(QString{});
+  QApplication::sendEvent(&w, &tip);
+  QApplication::processEvents();
+  EXPECT_EQ(w.StatusPanelText().toStdString(), Lines(w)[2]);
+  auto* panel = w.statusBar()->findChild<QLabel*>("StatusPanel1");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text().toStdString(), Lines(w)[2]);
 }
 
 TEST_F(MainWindow, ToolbarHasItsSixKeysWithImagesAndKeysMatchAsTheyStand) {

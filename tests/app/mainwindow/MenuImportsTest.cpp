@@ -1,12 +1,15 @@
 // The import items of the File and Test menus against a Krym facility and a DeraRed database of
 // the test's own: a test import reads every answer and writes nothing into Krym, the real one
 // writes them.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <random>
 
 #include "ShellProgram.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/xml/FileTestKit.h"
 #include "support/KrymFixture.h"
 
 namespace {
@@ -99,5 +102,39 @@ TEST_F(MenuImports, TheTestMenuImportReadsAndWritesNothingTheFileMenuImportWrite
 
   EXPECT_TRUE(RunsToItsEnd(w, "mnuFileImportAll"));
   EXPECT_TRUE(presenter.boxes.empty()) << presenter.Prompts().front();
+  EXPECT_EQ(Values(), "2024-03-04 09:00=1.5,2024-03-05 11:00=3.5");
+}
+
+// Neither import of the desktop program writes DeraRed.ini, not even to add the key a file
+// lacks: the file, here a link to a file elsewhere, is left exactly as it was, and the run reads
+// DeraRed from id 0 as it says.
+TEST_F(MenuImports, NeitherMenuImportWritesAKeylessDeraRedIni) {
+  namespace fs = std::filesystem;
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  const fs::path target = elsewhere / "ids.ini";
+  const std::string kept = "; written by the admin, do not edit\r\nSERVER=plant\r\n";
+  std::ofstream(target, std::ios::binary) << kept;
+  fs::remove(folder_ / "DeraRed.ini");
+  fs::create_symlink(target, folder_ / "DeraRed.ini");
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  CommonUI& w = OpenMainWindow();
+
+  for (const char* item : {"mnuTestImportAll", "mnuFileImportAll"}) {
+    SCOPED_TRACE(item);
+    EXPECT_TRUE(RunsToItsEnd(w, item));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "DeraRed.ini"));
+    EXPECT_EQ(ReadFile(target), kept);
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  }
+  bool told = false;
+  for (const std::string& line : LogLines())
+    told = told || line.starts_with((folder_ / "DeraRed.ini").string() + " held no last imported id");
+  EXPECT_TRUE(told);
   EXPECT_EQ(Values(), "2024-03-04 09:00=1.5,2024-03-05 11:00=3.5");
 }

@@ -93,6 +93,8 @@ TEST_F(OwnFiles, ADeraRedIniWithoutAReadableIdIsToldOnStandardError) {
       {"empty", [](const fs::path& ini) { std::ofstream(ini, std::ios::trunc); }, ""},
       {"comments only", [](const fs::path& ini) { std::ofstream(ini, std::ios::trunc) << "; last id\r\n; kept\r\n"; },
        ""},
+      {"a comment of any words",
+       [](const fs::path& ini) { std::ofstream(ini, std::ios::trunc) << "; written by the admin, do not edit"; }, ""},
       {"mistyped key", [](const fs::path& ini) { std::ofstream(ini, std::ios::trunc) << "LASTIDIMPORTD=1000\r\n"; },
        ""},
       {"FIFO",
@@ -119,6 +121,15 @@ TEST_F(OwnFiles, ADeraRedIniWithoutAReadableIdIsToldOnStandardError) {
        "LASTIDIMPORTED holds \"9999999999999999999999" + holds},
       {"garbage", [](const fs::path& ini) { std::ofstream(ini, std::ios::trunc) << "LASTIDIMPORTED=#!garbage\r\n"; },
        "LASTIDIMPORTED holds \"#!garbage" + holds},
+      {"12.5", [](const fs::path& ini) { std::ofstream(ini, std::ios::trunc) << "LASTIDIMPORTED=12.5\r\n"; },
+       "LASTIDIMPORTED holds \"12.5" + holds},
+      {"100 GB sparse",
+       [](const fs::path& ini) {
+         std::ofstream(ini, std::ios::trunc) << "LASTIDIMPORTED=1\r\n";
+         fs::resize_file(ini, 100ull << 30);
+       },
+       "the file holds 107374182400 bytes, more than the 1048576 bytes it may hold. No answers are imported until "
+       "the file holds the line LASTIDIMPORTED=<last imported id>."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,5 +159,116 @@ TEST_F(OwnFiles, ADeraRedIniWithoutAReadableIdIsToldOnStandardError) {
     }
     EXPECT_EQ(Count(told, "k30418: " + line + "\n"), 1u) << told;
     EXPECT_NE(logs.find(line + "\r\n"), std::string::npos) << logs;  // a silent box is logged after "PROMPT= "
+  }
+}
+
+// The minute schedule, for the tests of one service over several runs.
+constexpr const char* kEveryMinute =
+    "<OPTIONS><AUTOMATED_IMPORT><SCHEDULE><MINUTELY>YES</MINUTELY><MINUTELY_MINUTE>1</MINUTELY_MINUTE>"
+    "</SCHEDULE></AUTOMATED_IMPORT>";
+
+// One service process, two scheduled runs, a FIFO at DeraRed.ini all the while: each run's log
+// has the reason, standard error has it once.
+TEST_F(OwnFiles, AFifoAtDeraRedIniIsToldOnStandardErrorOnceOverTheRunsOfOneService) {
+  DesignateCollector();
+  WriteConfiguration();
+  std::string config = ReadFile(folder_ / "k30418.xml");
+  config.replace(config.find("<OPTIONS>"), 9, kEveryMinute);
+  std::ofstream(folder_ / "k30418.xml", std::ios::binary | std::ios::trunc) << config;
+  const fs::path ini = folder_ / "DeraRed.ini";
+  fs::remove(ini);
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+
+  auto& service = StartService();
+  const auto twoRuns = [&] {
+    const std::string logs = AllLogs(folder_);
+    return Count(logs, "Going to Sleep mode") >= 2 ? std::string("two runs") : std::string();
+  };
+  ASSERT_TRUE(WaitFor(twoRuns, "two runs", service, 200)) << AllLogs(folder_) << service.Errors();
+  service.Signal(SIGTERM);
+  ASSERT_TRUE(service.WaitForEnd(servicerun::kEndLimit));
+
+  const std::string reason = "The last imported id in " + ini.string() +
+                             " cannot be read: it is a FIFO (named pipe), not a file. No answers are imported until " +
+                             ini.string() + " is a file that holds the line LASTIDIMPORTED=<last imported id>.";
+  EXPECT_EQ(Count(AllLogs(folder_), reason + "\r\n"), 2u) << "once in each run's log";
+  EXPECT_EQ(Count(service.Errors(), reason), 1u) << service.Errors();
+  EXPECT_EQ(Count(service.Errors(), "GetLastTransIdImported failed"), 0u) << "the reason was told already";
+  EXPECT_TRUE(fs::is_fifo(ini));
+}
+
+// psqlODBC takes libpq options in pqopt, a password among them: at verbosity 9, with the
+// configuration dump and every trace, no line of the logs or of standard error shows it.
+TEST_F(OwnFiles, APasswordInTheCustomizationsIsInNoLineAtVerbosityNine) {
+  DesignateCollector();
+  ASSERT_TRUE(deraRed_.Exec(
+      "INSERT INTO tbl_transaction_pda (id, route_id, point_id, trans_date, trans_time, guard, notes, question_id1, "
+      "answer1) VALUES (1, 1, 5, '2026-12-01', '1899-12-30 08:15:00', 'JSMITH', NULL, 1, '6.42')"));
+  WriteConfiguration();
+  const std::string password = testsupport::TestDatabase::KrymPassword();
+  ASSERT_GE(password.size(), 4u);
+  const std::string pqopt = "pqopt={password=" + password + " sslmode=disable};";
+  std::string config = ReadFile(folder_ / "k30418.xml");
+  config.replace(config.find("<LOG_VERBOSITY>1<"), 17, "<LOG_VERBOSITY>9<");
+  for (const char* key : {"<SOURCECUSTOMIZATION>", "<VORNKRYM_CONNECTION_CUSTOMIZATIONS>"})
+    config.insert(config.find(key) + std::string(key).size(), pqopt);
+  std::ofstream(folder_ / "k30418.xml", std::ios::binary | std::ios::trunc) << config;
+
+  bool ok = false;
+  const std::string told = RunOnce(folder_, ok);
+  ASSERT_TRUE(ok) << AllLogs(folder_) << told;
+  const std::string logs = AllLogs(folder_);
+  EXPECT_NE(logs.find("Import was successful."), std::string::npos) << "the connections took the options";
+  EXPECT_NE(logs.find("K30418\\SOURCECUSTOMIZATION : pqopt={password=******** sslmode=disable};Port="),
+            std::string::npos)
+      << logs;
+  EXPECT_NE(logs.find("VORNKRYM\\VORNKRYM_CONNECTION_CUSTOMIZATIONS : pqopt={password=******** sslmode=disable};Port="),
+            std::string::npos);
+  EXPECT_EQ(logs.find(password), std::string::npos)
+      << logs.substr(logs.find(password) - std::min<std::size_t>(logs.find(password), 200), 400);
+  EXPECT_EQ(told.find(password), std::string::npos) << told;
+  EXPECT_EQ(ReadFile(folder_ / "k30418.log_handle").find(password), std::string::npos);
+}
+
+// The start removes the old logs, and nothing else: not the other files of log/, whatever
+// their age, nor those of the folder a link at log names (a place under /var/log, say).
+TEST_F(OwnFiles, TheStartRemovesOnlyOldLogsAlsoThroughALinkAtLog) {
+  const struct {
+    std::string name;
+    bool isLog;
+  } files[] = {
+      {"01_02_2020__03_04_05_ntservice.log", true},
+      {"01_02_2020__03_04_06_interactive.log", true},
+      {"other.txt", false},
+      {"report.pdf", false},
+      {"backup.tar", false},
+      {"01_02_2020__03_04_05_ntservice.log.1", false},
+      {"syslog.log", false},
+  };
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "log a link to a folder elsewhere" : "log a folder");
+    const fs::path folder = MakeFolder(folder_.filename().string() + (throughLink ? "-link" : "-folder"));
+    WriteConfiguration(folder);  // no collector: the run ends at once
+    fs::path logs = folder / "log";
+    if (throughLink) {
+      logs = MakeFolder(folder_.filename().string() + "-var-log");
+      fs::remove(logs / "k30418");
+      fs::create_directory_symlink(logs, folder / "log");
+    } else {
+      fs::create_directory(logs);
+    }
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+    for (const auto& f : files) {
+      std::ofstream(logs / f.name) << "kept for " << f.name;
+      fs::last_write_time(logs / f.name, old);
+    }
+
+    bool ok = false;
+    const std::string told = RunOnce(folder, ok);
+    ASSERT_TRUE(ok) << AllLogs(folder) << told;
+    for (const auto& f : files) EXPECT_EQ(fs::exists(logs / f.name), !f.isLog) << f.name;
+    EXPECT_EQ(fs::is_symlink(folder / "log"), throughLink);
+    EXPECT_NE(AllLogs(folder).find("Removed 2 logs."), std::string::npos) << AllLogs(folder);
+    EXPECT_EQ(fs::path(HandleLogPath(folder)).parent_path(), folder / "log") << "the log is written there";
   }
 }

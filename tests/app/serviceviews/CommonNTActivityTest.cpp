@@ -127,6 +127,37 @@ TEST_F(ServiceViews, ActivityToolbarKeysAreComparedExactly) {
   EXPECT_TRUE(qttest::RunUntil([&] { return w.isNull(); }));
 }
 
+// A desktop with no program for text files opens nothing: the box says so and names the log, so
+// that it can be opened by hand; the view goes on.
+TEST_F(ServiceViews, ViewFullLogWithoutAViewerSaysSoAndNamesTheLog) {
+  const std::string log = WriteServiceLog("10:00:00 : one\r\n");
+  shell_.opens = false;
+  QPointer<CommonNTActivity> w = CommonNTActivity::Open(Icons(), nullptr);
+  ASSERT_TRUE(boxes_.boxes.empty());
+
+  windowchecks::Press(*w->myToolBar(), "order");
+  EXPECT_EQ(shell_.opened, std::vector<std::string>{log});
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].prompt, "No viewer was found for the log " + log +
+                                        ": this desktop has no program set up to open text files. Open the "
+                                        "file in a text editor.");
+  EXPECT_EQ(boxes_.boxes[0].style, 48);
+  EXPECT_EQ(boxes_.boxes[0].title, "Unable to display the log");
+  ASSERT_FALSE(w.isNull());
+  EXPECT_TRUE(w->Watcher()->LogTimer().Running());
+
+  // With a viewer there is no box; with no log known there is nothing to open and nothing to say.
+  shell_.opens = true;
+  windowchecks::Press(*w->myToolBar(), "order");
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  shell_.opens = false;
+  fs::remove(folder_ / "k30418.log_handle");
+  windowchecks::Press(*w->myToolBar(), "order");
+  EXPECT_EQ(shell_.opened.size(), 2u);
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  delete w.data();
+}
+
 TEST_F(ServiceViews, HandEditedRefreshSettingsThatAreNoNumbersFallBackToTheDefaults) {
   WriteServiceLog("10:00:00 : one\r\n");
   Set("OPTIONS\\REFRESH_LOG_SECONDS", "abc");

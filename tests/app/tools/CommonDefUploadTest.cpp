@@ -2,7 +2,10 @@
 // the rows and files a good package writes, refusals (packages over their size limits among
 // them), and what a malformed package or a failed write leaves behind: nothing of its own, in
 // the database or in the temp folder.
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -10,6 +13,7 @@
 #include "app/tools/CommonDefUpload.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/xml/FileTestKit.h"
 #include "platform/zip/ZipBuilder.h"
 #include "support/KrymFixture.h"
 
@@ -120,12 +124,16 @@ class DefinitionUpload : public shelltest::ShellProgram {
     return path;
   }
 
-  bool Upload(const std::string& package) {
+  // afterUnpacking runs after each unpacking (the definition files first, then the help and
+  // browser files), with its count, 1 or 2.
+  bool Upload(const std::string& package, std::function<void(int)> afterUnpacking = nullptr) {
     CommonDefUpload upload(
         [this, package](const std::string& title, const std::string& filter, const std::string& folder) {
           asked_ = {title, filter, folder};
           return package;
         });
+    int unpackings = 0;
+    if (afterUnpacking) upload.AfterUnpacking([&] { afterUnpacking(++unpackings); });
     return upload.UploadCurrentDefinition();
   }
 
@@ -383,7 +391,8 @@ TEST_F(DefinitionUpload, TargetSettingsThatFailEndTheUploadBeforeThePackageIsAsk
 }
 
 // The files of an earlier package of the same key (its definition row since removed) stand in
-// FILES; a refused upload gives them back as they were, and deletes only the rows it made.
+// FILES; a refused upload gives them back exactly as they were, their time stamps to the
+// microsecond, and deletes only the rows it made.
 TEST_F(DefinitionUpload, ARefusedUploadLeavesTheFileRowsItFoundAsItFoundThem) {
   std::vector<std::pair<std::string, std::string>> short27 = GoodDefinition();
   short27.pop_back();
@@ -394,12 +403,16 @@ TEST_F(DefinitionUpload, ARefusedUploadLeavesTheFileRowsItFoundAsItFoundThem) {
   const struct {
     const char* what;
     const std::string& xml;
-    bool help, browser;  // which rows stand there before
+    const char* help;  // the time stamps of the rows that stand there before (nullptr: no row)
+    const char* browser;
   } cases[] = {
-      {"both rows there, a definition of 27 children", refused, true, true},
-      {"the help file's row only", refused, true, false},
-      {"the browser's row only", refused, false, true},
-      {"both rows there, a feature the database refuses", refusedByTheDatabase, true, true},
+      {"both rows there, a definition of 27 children", refused, "2025-03-04 05:06:07.123456",
+       "2024-12-31 23:59:59.999999"},
+      {"the help file's row only", refused, "2025-03-04 05:06:07.999999", nullptr},
+      {"the browser's row only", refused, nullptr, "1899-12-29 06:00:00.000001"},
+      {"both rows there, a feature the database refuses", refusedByTheDatabase, "2078-06-30 12:34:56.654321",
+       "2025-03-04 05:06:07.000001"},
+      {"whole seconds and milliseconds", refused, "2025-03-04 05:06:07.123", "2024-12-31 23:59:59"},
   };
   const std::string rowsSql =
       "select id, dirname, filename, coalesce(audituser, 'NULL'), "
@@ -410,12 +423,19 @@ TEST_F(DefinitionUpload, ARefusedUploadLeavesTheFileRowsItFoundAsItFoundThem) {
     Exec("delete from files where dirname = '" + dirName_ + "'");
     if (c.help)
       Exec("insert into files (dirname, filename, audituser, audittimestamp, filedata) values ('" + dirName_ +
-           "', 'HELP.CHM', null, '2025-03-04 05:06:07.123', '\\x00ff0102'::bytea)");
+           "', 'HELP.CHM', null, '" + c.help + "', '\\x00ff0102'::bytea)");
     if (c.browser)
       Exec("insert into files (dirname, filename, audituser, audittimestamp, filedata) values ('" + dirName_ +
-           "', 'BROWSER.EXE', 'earlier', '2024-12-31 23:59:59', null)");
+           "', 'BROWSER.EXE', 'earlier', '" + c.browser + "', null)");
     const std::vector<std::string> before = Rows(rowsSql);
-    ASSERT_EQ(before.size(), static_cast<std::size_t>(c.help) + c.browser) << c.what;
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(c.help != nullptr) + (c.browser != nullptr)) << c.what;
+    for (const char* stamp : {c.help, c.browser}) {
+      if (!stamp) continue;
+      std::string shown = stamp;
+      if (shown.size() == 19) shown += ".";
+      shown.resize(26, '0');
+      EXPECT_NE(::testing::PrintToString(before).find(shown), std::string::npos) << shown << " is what stands there";
+    }
 
     presenter.boxes.clear();
     EXPECT_FALSE(Upload(Package(c.xml))) << c.what;
@@ -494,4 +514,54 @@ TEST_F(DefinitionUpload, APackageWithTwoMembersOfOneNameIsRefusedNamingIt) {
     EXPECT_TRUE(DefinitionRows().empty()) << c.what;
     EXPECT_TRUE(NothingUnpacked()) << c.what;
   }
+}
+
+// A member swapped, after it was unpacked, for a link to a file the upload must not read (or for
+// another file) refuses the upload: nothing of that file reaches Krym, no row stays behind, and
+// the file itself is left alone.
+TEST_F(DefinitionUpload, AMemberSwappedAfterUnpackingIsRefusedAndNothingOfItsStandInIsRead) {
+  const fs::path secret = folder_ / "secret.txt";
+  const std::string secretText = "root:only:secret";
+  std::ofstream(secret, std::ios::binary) << secretText;
+  ::chmod(secret.c_str(), 0600);
+  const std::string keyFolder = "temp/" + collector_ + "/EN/1.0.8/";
+  const struct {
+    const char* what;
+    int unpacking;       // after which unpacking the swap is made
+    std::string member;  // below the program folder
+    bool link;           // a link to the secret file, or the secret file itself moved in
+  } cases[] = {
+      {"help.chm a link", 2, keyFolder + "help.chm", true},
+      {"Browser.exe a link", 2, keyFolder + "Browser.exe", true},
+      {"help.chm another file", 2, keyFolder + "help.chm", false},
+      {"definition.xml a link", 1, "temp/definition.xml", true},
+      {"collector a link", 1, "temp/collector", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    presenter.boxes.clear();
+    const fs::path member = folder_ / c.member;
+    const bool uploaded = Upload(Package(DefinitionXml(GoodDefinition(), std::nullopt)), [&](int unpacking) {
+      if (unpacking != c.unpacking) return;
+      fs::remove(member);
+      if (c.link) {
+        fs::create_symlink(secret, member);
+      } else {
+        fs::copy_file(secret, member);
+      }
+    });
+    EXPECT_FALSE(uploaded);
+    EXPECT_EQ(presenter.Prompts(),
+              std::vector<std::string>{"The definition package was refused: " + member.string() +
+                                       " was replaced after it was unpacked. Nothing of what stands there now was "
+                                       "read."});
+    EXPECT_TRUE(FileRows().empty());
+    EXPECT_TRUE(DefinitionRows().empty());
+    EXPECT_TRUE(Rows("select id from files where position(convert_to('" + secretText +
+                     "', 'UTF8') in coalesce(filedata, ''::bytea)) > 0")
+                    .empty())
+        << "the secret reached FILES";
+    EXPECT_EQ(ReadFile(secret.string()), secretText);
+  }
+  fs::remove_all(folder_ / "temp");
 }

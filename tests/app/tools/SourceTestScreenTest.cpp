@@ -66,18 +66,23 @@ TEST(SourceTestScreen, CloseLiesInsideA1024By768Screen) {
   const QRect nextInViewport(next->mapTo(scroll->viewport(), QPoint(0, 0)), next->size());
   EXPECT_TRUE(scroll->viewport()->rect().contains(nextInViewport));
 
-  // The boxes keep the order in which they are filled: each one below or right of the one before.
+  // The boxes keep the order in which they are filled, read in columns from left to right: each
+  // one below the one before in its column, or at the head of a column to the right of it.
   const char* order[] = {"txtTransId", "txtRouteId", "txtPointId", "txtExternalId", "txtExternalIdLogbook", "txtSeqNo",
                          "txtRoutePointQuestionID", "txtRoutePointRouteID", "txtTransDate", "txtTransTime",
                          "txtPointDesc", "txtGuard", "txtNotes", "txtInc", "txtInc1", "txtInc2", "txtInc3",
                          "txtMissedPoint"};
-  int lastY = -1;
+  QRect last;
   for (const char* name : order) {
     QLineEdit* box = w.Box(name);
     ASSERT_NE(box, nullptr) << name;
-    const int y = box->mapTo(frames, QPoint(0, 0)).y();
-    EXPECT_GT(y, lastY) << name;
-    lastY = y;
+    const QRect r(box->mapTo(frames, QPoint(0, 0)), box->size());
+    if (!last.isNull()) {
+      const bool below = r.top() > last.bottom() && r.left() < last.right() && r.right() > last.left();
+      const bool nextColumn = r.left() > last.right();
+      EXPECT_TRUE(below || nextColumn) << name;
+    }
+    last = r;
   }
 }
 

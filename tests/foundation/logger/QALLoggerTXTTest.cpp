@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "foundation/logger/LoggerFixture.h"
 
 namespace loggertest {
@@ -203,6 +205,38 @@ TEST_F(LogWriting, EveryTextIsOneBoundedLineThatStartsWithTheStamp) {
   EXPECT_EQ(lines[1], "14:05:09 : bell\\x07 and \\xff\\xfe and a\\rcarriage return");
   EXPECT_NE(lines[2].find("... (cut, 1048576 bytes in all)"), std::string::npos);
   EXPECT_EQ(lines[3], "14:05:09 : after");
+}
+
+// A connection text or customization may reach a line in many ways (the configuration dump, a
+// connection test, a driver's message quoting it): whatever the verbosity, no line of the log or
+// of the journal shows the value of a password keyword, top level or nested in braces.
+TEST_F(LogWriting, NoLineShowsAPassword) {
+  std::vector<std::string> journal;
+  logger->Journal([&journal](const std::string& line) { journal.push_back(line); });
+  logger->Verbosity(9);
+  const Strings texts = {
+      "K30418\\SOURCECUSTOMIZATION : Port=5432;pqopt={password=s3cret sslmode=require};",
+      "Testing connection: objConn.ConnectionString: Provider=PostgreSQL Unicode;Data Source=db;PWD=s3cret;Port=1",
+      "Unable to Open Connection to database. Error : The value \"{password=s3cret;x}\" of \"pqopt\" cannot be "
+      "passed to the ODBC driver \"PostgreSQL Unicode\" as it stands",
+      "pqopt=password%3Ds3cret",
+  };
+  for (int level = 0; level <= 9; ++level)
+    logger->WriteLog(texts[static_cast<std::size_t>(level) % texts.size()], level);
+  for (const std::string& text : texts) logger->WriteJournal(text);
+
+  const Strings lines = Lines(logger->CurrentFilePath());
+  ASSERT_EQ(lines.size(), 10u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_NE(line.find("********"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines[0], "14:05:09 : K30418\\SOURCECUSTOMIZATION : Port=5432;pqopt={password=******** sslmode=require};");
+  ASSERT_EQ(journal.size(), texts.size());
+  for (const std::string& line : journal) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+  EXPECT_EQ(journal[2],
+            "Unable to Open Connection to database. Error : The value \"{password=********;x}\" of \"pqopt\" cannot be "
+            "passed to the ODBC driver \"PostgreSQL Unicode\" as it stands");
 }
 
 // The handle file is a file of the program's folder: a link in its place, to a file elsewhere

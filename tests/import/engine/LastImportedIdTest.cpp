@@ -4,11 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "foundation/ProgramContext.h"
+#include "foundation/QALLoggerTXT.h"
 
 namespace enginetest {
 namespace {
@@ -211,6 +214,54 @@ TEST_F(LastImportedIdTest, MissingIdFileSkipsEveryFacilityAndSavesNothing) {
   EXPECT_FALSE(LogHas("SaveLastTransIdImported"));
   EXPECT_TRUE(Values(plant, "dataddh").empty());
   EXPECT_TRUE(LogHas("Session Statistics :"));
+}
+
+// A saved id above every id DeraRed holds (DeraRed restored from an older backup or reinstalled,
+// or another database configured) imports nothing, and every run says so, in the log and on
+// standard error, and how to set the id; the id is not moved and no run is called successful.
+// Once the id is set, the answers come and the journal hears that it is over.
+TEST_F(LastImportedIdTest, SavedIdAboveDeraRedsHighestIsToldInEveryRunAndMovesNothing) {
+  auto& plant = AddFacility("Alpha");
+  AddVariable(plant, 42, "H", 0);
+  const std::string file = "; restored on Monday\r\nlastidimported = 1000\r\n";
+  WriteIdFile(file);
+  for (int id = 1; id <= 5; ++id)
+    AddVisit({.id = id, .point = 1, .time = "0" + std::to_string(id) + ":10:00", .answers = {{5, std::to_string(id)}}});
+  std::vector<std::string> journal;
+  Program().logger->Journal([&journal](const std::string& line) { journal.push_back(line); });
+  const std::string told = "DeraRed's highest transaction id 5 is below the last imported id 1000 in " +
+                           Program().app.Path + "/DeraRed.ini: nothing is imported until one of the two is put right.";
+  auto count = [&](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(told, 0) == 0; });
+  };
+
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(Run());
+
+    EXPECT_EQ(count(LogLines()), run);
+    EXPECT_EQ(count(journal), run);
+    EXPECT_TRUE(Values(plant, "dataddh").empty());
+    EXPECT_EQ(IdFile(), file);
+    EXPECT_TRUE(engine->RunFailed());
+  }
+  const std::vector<std::string> lines = LinesStartingWith(told);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines[0],
+              ::testing::HasSubstr("set the line LASTIDIMPORTED=<id> in " + Program().app.Path + "/DeraRed.ini"));
+
+  // Set as the line says, to import everything DeraRed holds.
+  WriteIdFile("LASTIDIMPORTED=0\r\n");
+  ASSERT_TRUE(Run());
+
+  EXPECT_THAT(Values(plant, "dataddh"), ElementsAre("42|1|1", "42|2|2", "42|3|3", "42|4|4", "42|5|5"));
+  EXPECT_EQ(count(journal), 2);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(),
+                       "The last imported id in " + Program().app.Path +
+                           "/DeraRed.ini is no longer above DeraRed's highest transaction id: the import goes on."),
+            1);
+  EXPECT_FALSE(engine->RunFailed());
+  EXPECT_EQ(SavedId(), 5);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Operator notes on their way to the facility logbook: the switch that turns them on, notes of
 // answer records (once per transaction) and of points without a variable, blank answers, the
-// logbook a note lands in, and notes that meet a lost link or a refusal.
+// logbook a note lands in (never another one because its own could not be looked up), and notes
+// that meet a lost link or a refusal.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "platform/db/Connection.h"
 
 namespace enginetest {
 namespace {
@@ -202,6 +205,62 @@ TEST_F(LogbookNotesTest, NoteWriteOnALostLinkReopensTheConnection) {
   EXPECT_EQ(waits.size(), 1u);
   EXPECT_FALSE(engine->RunFailed());
   EXPECT_EQ(SavedId(), 102);
+}
+
+// Whether a note's logbook exists is a question put to Krym: when it cannot be asked (another
+// session locks the table past the command timeout, or the table is gone) that is no answer
+// "no such logbook". The note is not written into another logbook; it waits, and once the
+// logbook can be asked again each note is written once, into its own.
+TEST_F(LogbookNotesTest, LogbookThatCannotBeAskedHoldsTheNotesInsteadOfMisplacingThem) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault, mend;
+    std::string held;  // the line that says why the notes wait
+  };
+  platform::db::Connection locker;
+  const std::vector<Case> cases = {
+      {"a lock past the command timeout",
+       [&] {
+         locker.Open(plant->OleDbString());
+         locker.Execute("BEGIN");
+         locker.Execute("LOCK TABLE logbook IN ACCESS EXCLUSIVE MODE");
+       },
+       [&] {
+         locker.Execute("ROLLBACK");
+         locker.Close();
+       },
+       " could not be written after every recovery attempt: its remaining values and notes wait"},
+      {"the table renamed", [&] { plant->Exec("ALTER TABLE logbook RENAME TO logbook_away"); },
+       [&] { plant->Exec("ALTER TABLE logbook_away RENAME TO logbook"); }, " refuses writes through logbook (42P01: "},
+  };
+  ServiceMode();
+  Set("VORNKRYM\\VORNKRYM_CONNECTION_COMMAND_TIMEOUT", "2");
+  Set("TARGET\\RECOVERY\\ATTEMPTS", "2");
+  plant->Exec("INSERT INTO logbook (id, name) VALUES (0, 'Unsorted')");
+  AddQuestion(9, 1, 0, 1);
+  AddVisit({.id = 101, .point = 1, .time = "08:10:00", .answers = {{5, "1"}}, .notes = "Seal leaks"});
+  AddVisit({.id = 102, .point = 9, .notes = "Fence open"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plant->Exec("DELETE FROM logbookentries; DELETE FROM dataddh");
+    WriteIdFile("LASTIDIMPORTED=100\r\n");
+    c.fault();
+
+    ASSERT_TRUE(Run());
+
+    EXPECT_TRUE(Notes().empty());  // in no logbook at all: not the default, not 0
+    EXPECT_EQ(LinesWith("Vorn Krym of facility 'Plant One' (" + plant->Name() + ")" + c.held), 1);
+    EXPECT_TRUE(engine->RunFailed());
+    EXPECT_EQ(SavedId(), 100);
+
+    c.mend();
+    ASSERT_TRUE(Run());
+
+    EXPECT_THAT(Notes(), ElementsAre("2|2024-03-05|Seal leaks|jdoe", "1|2024-03-05|Fence open|jdoe"));
+    EXPECT_THAT(Values(*plant, "dataddh"), ElementsAre("42|1|1"));
+    EXPECT_FALSE(engine->RunFailed());
+    EXPECT_EQ(SavedId(), 102);
+  }
 }
 
 // A note Krym refuses while the link stands is tried once more and rejected with one line; a

@@ -219,10 +219,8 @@ TEST_F(RejectedAnswersTest, KrymThatKeepsFailingHoldsTheIdAndSparesItsOtherValue
   EXPECT_EQ(SavedId(), 102);
 }
 
-// One hourly slot holds a row whose value is Null, so its seek cannot be read; the daily
-// procedure raises an error for one value. Each such value is tried twice and rejected alone.
+// The daily procedure raises an error for one value: tried twice and rejected alone.
 TEST_F(RejectedAnswersTest, ValueThatFailsOnAStandingLinkIsRejectedAloneAfterOneRetry) {
-  plant->Exec("INSERT INTO dataddh (varid, datestamp, curvalue, textvalue) VALUES (42, '2024-03-06 09:00', NULL, 'x')");
   RaiseOn(*plant, "datatbl", "NEW.curvalue = 13", "P0001");
   AddVisit({.id = 101, .point = 1, .date = "2024-03-05", .time = "09:10:00", .answers = {{5, "1"}, {6, "10"}}});
   AddVisit({.id = 102, .point = 1, .date = "2024-03-06", .time = "09:10:00", .answers = {{5, "2"}, {6, "13"}}});
@@ -230,20 +228,93 @@ TEST_F(RejectedAnswersTest, ValueThatFailsOnAStandingLinkIsRejectedAloneAfterOne
 
   ASSERT_TRUE(Run());
 
-  EXPECT_THAT(Values(*plant, "dataddh"), ElementsAre("42|1|1", "42||x", "42|3|3"));
+  EXPECT_THAT(Values(*plant, "dataddh"), ElementsAre("42|1|1", "42|2|2", "42|3|3"));
   EXPECT_THAT(Values(*plant), ElementsAre("43|10|10", "43|30|30"));
-  const std::vector<std::string> seek = LinesStartingWith(Rejection(102, "2", 42));
-  ASSERT_EQ(seek.size(), 1u);
-  EXPECT_THAT(seek[0], HasSubstr("): Vorn Krym refused it (94: Invalid use of Null). It is not imported"));
   const std::vector<std::string> raised = LinesStartingWith(Rejection(102, "13", 43));
   ASSERT_EQ(raised.size(), 1u);
   EXPECT_THAT(raised[0], HasSubstr("): Vorn Krym refused it (P0001: "));
   EXPECT_THAT(raised[0], HasSubstr("refused by the test"));
+  EXPECT_EQ(LinesWith("Rejected"), 1);
   EXPECT_EQ(Calls(*plant, "datatbl"), 4);  // 10, 13 twice, 30
-  // Neither is a connection failure: no cycle, no wait.
+  // No connection failure: no cycle, no wait.
   EXPECT_EQ(engine->Statistics().TargetConnectionFailures(), 0);
   EXPECT_TRUE(waits.empty());
   EXPECT_TRUE(engine->RunFailed());
+  EXPECT_EQ(SavedId(), 103);
+}
+
+// A stored row whose value is Null is a row of unknown value: what the slot holds says nothing
+// against the new answer, which replaces it as it replaces any stored row of the same or a lower
+// approval status, and leaves it at a higher one.
+TEST_F(RejectedAnswersTest, StoredRowWithANullValueIsAStoredRowOfUnknownValue) {
+  struct Case {
+    const char* table;
+    const char* slot;
+    std::int32_t varid;
+    int status;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"dataddh", "2024-03-05 09:00", 42, 0, true},
+      {"dataddh", "2024-03-05 09:00", 42, 2, false},
+      {"datatbl", "2024-03-05", 43, 1, true},
+      {"datatbl", "2024-03-05", 43, 2, false},
+  };
+  AddVisit({.id = 101, .point = 1, .time = "09:10:00", .answers = {{5, "7"}, {6, "7"}}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " status " + std::to_string(c.status));
+    plant->Exec("DELETE FROM dataddh; DELETE FROM datatbl");
+    plant->Exec(std::string("INSERT INTO ") + c.table + " (varid, datestamp, curvalue, textvalue, status) VALUES (" +
+                std::to_string(c.varid) + ", '" + c.slot + "', NULL, 'x', " + std::to_string(c.status) + ")");
+    WriteIdFile("LASTIDIMPORTED=100\r\n");
+    const std::size_t linesBefore = LogLines().size();
+
+    ASSERT_TRUE(Run());
+
+    const std::string id = std::to_string(c.varid);
+    EXPECT_THAT(Values(*plant, c.table), ElementsAre(c.replaced ? id + "|7|7" : id + "||x"));
+    EXPECT_EQ(engine->Statistics().SkippedWrites(), c.replaced ? 0 : 1);
+    const std::vector<std::string> all = LogLines();
+    for (auto l = all.begin() + static_cast<std::ptrdiff_t>(linesBefore); l != all.end(); ++l) {
+      EXPECT_THAT(*l, ::testing::Not(HasSubstr("Rejected")));
+      EXPECT_THAT(*l, ::testing::Not(HasSubstr("Invalid use of Null")));
+    }
+    EXPECT_FALSE(engine->RunFailed());
+    EXPECT_EQ(SavedId(), 101);
+  }
+}
+
+// What the program cannot read of a stored row (an audit time stamp before the year 100 is no
+// date here) is the program's own failure, not the value's: the answer is not rejected but held
+// with one line, with the writes after it through the same procedure, and written once the row
+// can be read.
+TEST_F(RejectedAnswersTest, StoredRowTheProgramCannotReadHoldsInsteadOfRejecting) {
+  plant->Exec(
+      "INSERT INTO dataddh (varid, datestamp, curvalue, textvalue, audittimestamp) "
+      "VALUES (42, '2024-03-05 09:00', 5, '5', '0050-01-01')");
+  AddVisit({.id = 101, .point = 1, .time = "08:10:00", .answers = {{5, "1"}, {6, "10"}}});
+  AddVisit({.id = 102, .point = 1, .time = "09:10:00", .answers = {{5, "2"}}});
+  AddVisit({.id = 103, .point = 1, .time = "10:10:00", .answers = {{5, "3"}}});
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_THAT(Values(*plant, "dataddh"), ElementsAre("42|1|1", "42|5|5"));
+  EXPECT_THAT(Values(*plant), ElementsAre("43|10|10"));  // the daily procedures go on
+  const std::vector<std::string> held = LinesStartingWith("The write of transaction 102 for VarId 42 of " + Where() +
+                                                          " through SEEKFDDH failed in the program itself (");
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_THAT(held[0], HasSubstr("): it says nothing about the data. This and the facility's remaining writes "
+                                 "through SEEKFDDH wait for the next run, and the last imported id is held."));
+  EXPECT_EQ(LinesWith("Rejected"), 0);
+  EXPECT_EQ(engine->Statistics().TargetConnectionFailures(), 0);
+  EXPECT_TRUE(engine->RunFailed());
+  EXPECT_EQ(SavedId(), 101);
+
+  plant->Exec("UPDATE dataddh SET audittimestamp = '2024-03-05 09:20'");
+  ASSERT_TRUE(Run());
+
+  EXPECT_THAT(Values(*plant, "dataddh"), ElementsAre("42|1|1", "42|2|2", "42|3|3"));
+  EXPECT_FALSE(engine->RunFailed());
   EXPECT_EQ(SavedId(), 103);
 }
 
@@ -327,6 +398,12 @@ TEST_F(RejectedAnswersTest, OverLongTextsOfOneVariableAreRejectedAndTheOthersWri
 TEST_F(RejectedAnswersTest, ValuesOfOneVariableACheckRefusesAreRejectedAndTheOthersWritten) {
   plant->Exec("ALTER TABLE datatbl ADD CONSTRAINT below_thousand CHECK (varid <> 41 OR curvalue < 1000)");
   ExpectOneVariablesBadValuesRejectedAlone("P", "5000", "23514");
+}
+
+// A data exception of one variable's values alone stays theirs: rejected, nothing held.
+TEST_F(RejectedAnswersTest, DataExceptionsOfOneVariableAreRejectedAndTheOthersWritten) {
+  RaiseOn(*plant, "datatbl", "NEW.varid = 41", "22P02");
+  ExpectOneVariablesBadValuesRejectedAlone("P", "5000", "22P02");
 }
 
 // A refusal whose code is not known to be the value's is given up only when a write through the
@@ -448,11 +525,13 @@ TEST_F(RejectedAnswersTest, SameRefusalForThreeVariablesHoldsThem) {
   const std::vector<Case> cases = {
       {"a new NOT NULL column", "ALTER TABLE datatbl ADD COLUMN site varchar(8) NOT NULL",
        "ALTER TABLE datatbl DROP COLUMN site", "writedtbl", "23502"},
-      // The stored rows' values are Null, which a seek cannot hand over.
-      {"stored rows that cannot be read",
-       "INSERT INTO datatbl (varid, datestamp, curvalue, textvalue) VALUES (43, '2024-03-05', NULL, 'x'), "
-       "(45, '2024-03-05', NULL, 'x'), (46, '2024-03-05', NULL, 'x')",
-       "DELETE FROM datatbl", "seekddatevarid", "94"},
+      // A broken trigger (after an upgrade of Krym, say) that raises a data exception for every
+      // value: the code is the data's, but the same refusal for every variable is Krym's.
+      {"a data exception for every value",
+       "CREATE FUNCTION broken() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+       "'invalid input syntax for type integer: \"\"' USING ERRCODE = '22P02'; END $$;"
+       "CREATE TRIGGER broken BEFORE INSERT OR UPDATE ON datatbl FOR EACH ROW EXECUTE FUNCTION broken()",
+       "DROP TRIGGER broken ON datatbl; DROP FUNCTION broken()", "writedtbl", "22P02"},
   };
   for (int varid = 44; varid <= 47; ++varid) {
     AddVariable(*plant, varid, "P", 0);

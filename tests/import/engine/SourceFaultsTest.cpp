@@ -466,6 +466,44 @@ TEST_F(LateCommitTest, LateCommitIsImportedByTheNextProcessAndTheIdIsNeverHeld) 
   EXPECT_EQ(LinesWith("Wrote Data 03/05/2024 09:00"), 1);
 }
 
+// Only an answer Krym took holds its slot against a late one. The hourly slot's later answer was
+// refused (a check): the late answer is written there, as a run that had read both in order
+// would have left it. The day's slot has a refused later answer and one Krym took: that one
+// stays.
+TEST_F(LateCommitTest, LaterAnswerKrymRefusedLeavesItsSlotToTheLateOne) {
+  plant->Exec(
+      "ALTER TABLE dataddh ADD CONSTRAINT below_900 CHECK (curvalue < 900);"
+      "ALTER TABLE datatbl ADD CONSTRAINT below_900 CHECK (curvalue < 900)");
+  AddVisit({.id = 101, .point = 1, .time = "08:00:00", .answers = {{5, "1"}, {6, "10"}}});
+  platform::db::Connection handheld;
+  BeginTransaction102(handheld);  // 09:00: "2" for 42, "20" for 43
+  AddVisit({.id = 103, .point = 1, .time = "09:30:00", .answers = {{5, "999"}, {6, "999"}}});
+  AddVisit({.id = 104, .point = 1, .time = "10:00:00", .answers = {{6, "30"}}});
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_THAT(Values(*plant, "dataddh"), ElementsAre("42|1|1"));
+  EXPECT_THAT(Values(*plant), ElementsAre("43|30|30"));
+  EXPECT_EQ(LinesStartingWith(Rejection(103, "999", 42)).size(), 1u);
+  EXPECT_EQ(LinesStartingWith(Rejection(103, "999", 43)).size(), 1u);
+  EXPECT_EQ(SavedId(), 104);
+
+  handheld.Execute("COMMIT");
+  now += std::chrono::hours(1);
+  ASSERT_TRUE(Run());
+
+  EXPECT_THAT(Values(*plant, "dataddh"), ElementsAre("42|1|1", "42|2|2"));
+  EXPECT_THAT(Values(*plant), ElementsAre("43|30|30"));
+  EXPECT_EQ(LinesWith("The late answer '2' "), 0);
+  EXPECT_EQ(LogCount("The late answer '20' of transaction 102 for VarId 43 is not written: its slot holds the answer "
+                     "of the later transaction 104."),
+            1);
+  EXPECT_EQ(LogCount(kLate102), 1);
+  EXPECT_FALSE(engine->RunFailed());
+  EXPECT_EQ(SavedId(), 104);
+  EXPECT_THAT(Watched(), ElementsAre());
+}
+
 // Without a watch of any DeraRed database beside DeraRed.ini (a new installation, or one of a
 // version that kept none) there is nothing to miss: one plain line at the lowest level.
 TEST_F(LateCommitTest, WatchFileRemovedAfterTheFirstRunIsNoNewsAndTheImportGoesOn) {
@@ -710,6 +748,30 @@ TEST_F(LateCommitTest, WatchThatIsNoFileToReadIsSaidInOneLineAndStartedAfresh) {
   std::string target((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(target, "first line of the target\n");
   std::filesystem::remove_all(outside);
+}
+
+// A watch that cannot be written is one cause: standard error hears of it once however many
+// runs meet it (each run's line is in the log), and of its recovery once.
+TEST_F(LateCommitTest, AWatchThatCannotBeWrittenIsToldOnStandardErrorOnceWhileItLasts) {
+  std::vector<std::string> journal;
+  Program().logger->Journal([&journal](const std::string& line) { journal.push_back(line); });
+  const std::string path = LateCommitWatch::FilePath();
+  std::filesystem::create_directory(path);  // no file can be put there
+  AddVisit({.id = 101, .point = 1, .time = "08:00:00", .answers = {{5, "1"}}});
+  AddVisit({.id = 103, .point = 1, .time = "10:00:00", .answers = {{5, "3"}}});
+  const std::string told = "The late-commit watch " + path + " cannot be written (";
+
+  for (int run = 0; run < 3; ++run) ASSERT_TRUE(Run());
+
+  EXPECT_EQ(LinesStartingWith(told).size(), 3u) << "one line in each run's log";
+  EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.starts_with(told); }), 1)
+      << ::testing::PrintToString(journal);
+
+  std::filesystem::remove_all(path);
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "The late-commit watch " + path + " is saved again."), 1);
+  Program().logger->Journal(nullptr);
 }
 
 // A late transaction's note reaches the logbook like its answers reach their slots; one that

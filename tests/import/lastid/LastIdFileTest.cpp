@@ -33,6 +33,9 @@ std::string Bytes(const char (&s)[N]) {
 class LastIdFileTest : public ::testing::Test {
  protected:
   std::string Path() const { return LastIdFile::LastIdFilePath(); }
+  // The id as a service run reads it (one that saves its id), or, with saves false, as an
+  // interactive or test run does.
+  static std::int32_t Read(bool saves = true) { return LastIdFile::GetLastTransIdImported(saves); }
   void Write(const std::string& content) { program_.Folder().Write("DeraRed.ini", content); }
   std::string Content() const { return TempFolder::Read(Path()); }
   const std::vector<RecordingPresenter::Box>& Boxes() { return program_.Presenter().boxes; }
@@ -52,9 +55,16 @@ TEST_F(LastIdFileTest, ReadingTakesTheLastKeyEntryAsAWholeNumber) {
   } cases[] = {
       {" lastidimported = 1234\n", 1234},  // key trimmed and upper-cased, value read with its blanks
       {"LASTIDIMPORTED=\t77 \n", 77},
-      {"LASTIDIMPORTED=12.5\n", 12},  // halves go to the even neighbour
-      {"LASTIDIMPORTED=13.5\n", 14},
+      {"LASTIDIMPORTED\t=1002\n", 1002},  // tabs around the key too
+      {"\tLASTIDIMPORTED \t= \t1003\t\r\n", 1003},
       {"LASTIDIMPORTED=0\n", 0},
+      {"LASTIDIMPORTED=007\n", 7},
+      // CR alone ends a line as well as LF and CR LF, in any mix.
+      {"; old\rLASTIDIMPORTED=1000\rX=1\r", 1000},
+      {"X=1\rLASTIDIMPORTED=1\nLASTIDIMPORTED=2\r\nY=1", 2},
+      // A comment is a comment whatever it holds: commas, words, the key itself.
+      {"; written by the admin, do not edit\nLASTIDIMPORTED=11\n", 11},
+      {"LASTIDIMPORTED=12\n  ; LASTIDIMPORTED=99, was 99\n", 12},
       {"LASTIDIMPORTED=5\r\nlastidimported=7\r\n", 7},          // the last one wins
       {"LASTIDIMPORTED=abc\nLASTIDIMPORTED=8\n", 8},            // also over an unreadable one
       {"; a comment\nOTHER=1,LASTIDIMPORTED=42,MORE=2\n", 42},  // a comma ends an entry
@@ -65,7 +75,7 @@ TEST_F(LastIdFileTest, ReadingTakesTheLastKeyEntryAsAWholeNumber) {
   };
   for (const Case& c : cases) {
     Write(c.content);
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), c.id) << c.content;
+    EXPECT_EQ(Read(), c.id) << c.content;
     EXPECT_EQ(Content(), c.content) << "the file is left as it was";
   }
   EXPECT_TRUE(Boxes().empty());
@@ -87,6 +97,11 @@ TEST_F(LastIdFileTest, AnUnreadableIdIsAReadFailureThatChangesNothing) {
       {"LASTIDIMPORTED=1,005\n", "LASTIDIMPORTED holds \"1,005\""},
       {"LASTIDIMPORTED=1e3\n", "LASTIDIMPORTED holds \"1e3\""},
       {"LASTIDIMPORTED=-7\n", "LASTIDIMPORTED holds \"-7\""},
+      {"LASTIDIMPORTED=+7\n", "LASTIDIMPORTED holds \"+7\""},
+      {"LASTIDIMPORTED=12.5\n", "LASTIDIMPORTED holds \"12.5\""},  // not 12, not 13
+      {"LASTIDIMPORTED=12.\n", "LASTIDIMPORTED holds \"12.\""},
+      {"LASTIDIMPORTED=.5\n", "LASTIDIMPORTED holds \".5\""},
+      {"LASTIDIMPORTED=1 2\n", "LASTIDIMPORTED holds \"1 2\""},
       {"LASTIDIMPORTED=\n", "LASTIDIMPORTED holds \"\""},
       {"LASTIDIMPORTED=abc\n", "LASTIDIMPORTED holds \"abc\""},
       {"LASTIDIMPORTED=1=2\n", "LASTIDIMPORTED holds \"1=2\""},
@@ -100,7 +115,7 @@ TEST_F(LastIdFileTest, AnUnreadableIdIsAReadFailureThatChangesNothing) {
   for (const Case& c : cases) {
     Write(c.content);
     program_.Presenter().boxes.clear();
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), -1) << c.found;
+    EXPECT_EQ(Read(), -1) << c.found;
     EXPECT_EQ(Content(), c.content) << c.found << ": the file is left as it was";
     ASSERT_EQ(Boxes().size(), 1u) << c.found;
     const std::string& prompt = Boxes()[0].prompt;
@@ -125,43 +140,140 @@ TEST_F(LastIdFileTest, AMissingKeyIsAppendedOnALineOfItsOwn) {
       {"\xEF\xBB\xBF", "\xEF\xBB\xBFLASTIDIMPORTED=0\n"},  // the mark stays where it is, once
       {"\xEF\xBB\xBFOTHER=1\n", "\xEF\xBB\xBFOTHER=1\nLASTIDIMPORTED=0\n"},
       {"; ids of the DeraRed import\n\n", "; ids of the DeraRed import\n\nLASTIDIMPORTED=0\n"},  // comments, blanks
+      // A comment holds any words, commas included; the key follows the file's line ends.
+      {"; written by the admin, do not edit", "; written by the admin, do not edit\nLASTIDIMPORTED=0\n"},
+      {"; written by the admin, do not edit\r\n", "; written by the admin, do not edit\r\nLASTIDIMPORTED=0\r\n"},
+      {"X=1\rY=2\r", "X=1\rY=2\rLASTIDIMPORTED=0\r"},
+      {"X=1\rY=2", "X=1\rY=2\rLASTIDIMPORTED=0\r"},
+      {"; LASTIDIMPORTED=5\n", "; LASTIDIMPORTED=5\nLASTIDIMPORTED=0\n"},
   };
   for (const Case& c : cases) {
     Write(c.content);
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 0) << c.content;
+    EXPECT_EQ(Read(), 0) << c.content;
     EXPECT_EQ(Content(), c.after) << c.content;
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 0) << "read again: " << c.content;
+    EXPECT_EQ(Read(), 0) << "read again: " << c.content;
     EXPECT_EQ(Content(), c.after) << "not appended twice: " << c.content;
   }
   EXPECT_TRUE(Boxes().empty());
 }
 
+// An interactive or test run reads the file and never writes it: a file without the key stays
+// as it is (and so does the file a link at its name points to), and the run starts from 0, said.
+TEST_F(LastIdFileTest, ARunThatSavesNoIdNeverWritesTheFile) {
+  namespace fs = std::filesystem;
+  TempFolder outside;
+  outside.Write("ids.ini", "; kept elsewhere\n");
+  ::chmod((outside.Path() / "ids.ini").c_str(), 0640);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    fs::path file;  // the file that must stay as it was
+  } cases[] = {
+      {"empty", [&] { Write(""); }, Path()},
+      {"other settings", [&] { Write("OTHER=1\r\n"); }, Path()},
+      {"comment only", [&] { Write("; written by the admin, do not edit"); }, Path()},
+      {"link to a file outside",
+       [&] {
+         fs::remove(Path());
+         fs::create_symlink(outside.Path() / "ids.ini", Path());
+       },
+       outside.Path() / "ids.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const std::string before = TempFolder::Read(c.file);
+    struct stat st {};
+    ASSERT_EQ(::stat(c.file.c_str(), &st), 0);
+    const timespec written = st.st_mtim;
+    const ino_t inode = st.st_ino;
+    EXPECT_EQ(Read(false), 0);
+    EXPECT_EQ(Read(false), 0);
+    EXPECT_EQ(TempFolder::Read(c.file), before);
+    ASSERT_EQ(::stat(c.file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode) << "not replaced";
+    EXPECT_EQ(st.st_mtim.tv_sec, written.tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, written.tv_nsec);
+    EXPECT_TRUE(program_.LoggedStartingWith(Path() + " held no last imported id (no LASTIDIMPORTED line)"));
+    fs::remove(Path());
+  }
+  EXPECT_FALSE(fs::exists(TempFile()));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Only a file of a last-id file's size is read: a larger one (a sparse file of 100 GB that
+// takes no room on the disk) is unreadable, told with its size, and never read into memory.
+TEST_F(LastIdFileTest, AFileBeyondOneMegabyteIsUnreadableAndToldWithItsSize) {
+  std::vector<std::string> journal;
+  Program().logger->Journal([&journal](const std::string& line) { journal.push_back(line); });
+  const std::string key = "LASTIDIMPORTED=5\n";
+  const std::uint64_t kLimit = 1u << 20;
+  struct Case {
+    std::uint64_t size;
+    bool readable;
+  } cases[] = {{kLimit, true}, {kLimit + 1, false}, {100ull << 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    // A comment line of blanks up to the size, then the key; a sparse tail beyond the limit.
+    if (c.size <= kLimit + 1) {
+      Write("; " + std::string(c.size - key.size() - 3, ' ') + "\n" + key);
+    } else {
+      Write(key);
+      ASSERT_EQ(::truncate(Path().c_str(), static_cast<off_t>(c.size)), 0);
+    }
+    journal.clear();
+    program_.Presenter().boxes.clear();
+    if (c.readable) {
+      EXPECT_EQ(Read(), 5);
+      EXPECT_EQ(LastIdFile::PutLastIdImported(6), 0);
+      continue;
+    }
+    EXPECT_EQ(Read(), -1);
+    const std::string why =
+        "the file holds " + std::to_string(c.size) + " bytes, more than the 1048576 bytes it may hold";
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0], "The last imported id in " + Path() + " cannot be read: " + why +
+                              ". No answers are imported until the file holds the line LASTIDIMPORTED=<last imported "
+                              "id>.");
+    EXPECT_EQ(LastIdFile::PutLastIdImported(6), -1);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].prompt, "The last imported id in " + Path() + " is not rewritten: " + why + ".");
+    EXPECT_EQ(std::filesystem::file_size(Path()), c.size) << "left as it was";
+    std::filesystem::remove(Path());
+  }
+}
+
 TEST_F(LastIdFileTest, AFileWithTheKeyIsNotChangedByReading) {
   Write("A=1\n LASTIDIMPORTED = 9\n");
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 9);
+  EXPECT_EQ(Read(), 9);
   EXPECT_EQ(Content(), "A=1\n LASTIDIMPORTED = 9\n");
 }
 
 TEST_F(LastIdFileTest, AnIdBeyondThirtyTwoBitsIsUnreadable) {
   Write("LASTIDIMPORTED=99999999999\n");
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), -1);
+  EXPECT_EQ(Read(), -1);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].prompt, "The last imported id in " + Path() +
                                    " cannot be read: LASTIDIMPORTED holds \"99999999999\", which is no whole number "
                                    "from 0 to 2147483647. No answers are imported until the file holds the line "
                                    "LASTIDIMPORTED=<last imported id>.");
   EXPECT_EQ(Boxes()[0].style, 0);
-  Write("LASTIDIMPORTED=2147483647.5\n");  // rounds to 2147483648
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), -1);
-  Write("LASTIDIMPORTED=2147483647.4\n");
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 2147483647);
+  Write("LASTIDIMPORTED=2147483647\n");
+  EXPECT_EQ(Read(), 2147483647);
 }
 
 TEST_F(LastIdFileTest, AMissingFileIsReportedByBothAndNotCreated) {
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), -1);
+  std::vector<std::string> journal;
+  Program().logger->Journal([&journal](const std::string& line) { journal.push_back(line); });
+  EXPECT_EQ(Read(), -1);
   std::int32_t id = 5;
   EXPECT_EQ(LastIdFile::PutLastIdImported(id), -1);
-  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(LastIdFile::PutLastIdImported(id), -1);
+  ASSERT_EQ(journal.size(), 2u) << "the read and the save, each once";
+  EXPECT_EQ(journal[1], "The last imported id cannot be saved in " + Path() +
+                            ": No such file or directory (Could not find file " + Path() +
+                            "). Each run imports again from the id saved last, until it can be saved.");
+  ASSERT_EQ(Boxes().size(), 3u);
   for (const auto& box : Boxes()) {
     EXPECT_EQ(box.prompt, "Could not find file " + Path());
     EXPECT_EQ(box.style, 0);
@@ -189,6 +301,11 @@ TEST_F(LastIdFileTest, RewritingSetsEveryKeyEntryAndKeepsTheOtherEntries) {
       {"A=1\n", "A=1\n"},  // a file without the key keeps lacking it
       {"\xEF\xBB\xBF" "A=1\r\nLASTIDIMPORTED=3\r\n", "\xEF\xBB\xBF" "A=1\r\nLASTIDIMPORTED=1500\r\n"},
       {"\xEF\xBB\xBFLASTIDIMPORTED=3\n", "\xEF\xBB\xBFLASTIDIMPORTED=1500\n"},
+      // Each line keeps its own line end; a comment stays as it was, the key in it too.
+      {"; old\rLASTIDIMPORTED=1000\rX=1\r", "; old\rLASTIDIMPORTED=1500\rX=1\r"},
+      {"A=1\rLASTIDIMPORTED=2\r\nB=3\nC=4", "A=1\rLASTIDIMPORTED=1500\r\nB=3\nC=4"},
+      {"LASTIDIMPORTED\t=1002\n", "LASTIDIMPORTED=1500\n"},
+      {"; LASTIDIMPORTED=3, kept\nLASTIDIMPORTED=4\n", "; LASTIDIMPORTED=3, kept\nLASTIDIMPORTED=1500\n"},
   };
   const std::int32_t id = 1500;
   for (const Case& c : cases) {
@@ -212,11 +329,29 @@ TEST_F(LastIdFileTest, AFileThatIsNoTextIsNotRewritten) {
   EXPECT_FALSE(std::filesystem::exists(TempFile()));
 }
 
+// In service mode every box goes to the log alone: a save that fails for one cause in every
+// facility and every run is on standard error once, however often the box is logged.
+TEST_F(LastIdFileTest, ASaveFailingAgainIsToldToTheJournalOnceAlsoWithSilentBoxes) {
+  std::vector<std::string> journal;
+  Program().logger->Journal([&journal](const std::string& line) { journal.push_back(line); });
+  Program().msgBox->SilentOperation(true);
+  Write(Bytes("\xFF\xFEL\0=\0\x31\0"));
+  for (int save = 0; save < 3; ++save) EXPECT_EQ(LastIdFile::PutLastIdImported(1500 + save), -1);
+  const std::string prompt = "The last imported id in " + Path() +
+                             " is not rewritten: the file is UTF-16 text; it must be saved as UTF-8 or ASCII.";
+  std::size_t logged = 0;
+  for (const std::string& line : program_.LogLines()) logged += line == "PROMPT= " + prompt;
+  EXPECT_EQ(logged, 3u);
+  EXPECT_EQ(journal, std::vector<std::string>{"The last imported id cannot be saved in " + Path() +
+                                              ": the file is UTF-16 text; it must be saved as UTF-8 or ASCII. Each run "
+                                              "imports again from the id saved last, until it can be saved."});
+}
+
 TEST_F(LastIdFileTest, AWrittenIdIsReadBack) {
   Write("");
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 0);
+  EXPECT_EQ(Read(), 0);
   EXPECT_EQ(LastIdFile::PutLastIdImported(2147483647), 0);
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 2147483647);
+  EXPECT_EQ(Read(), 2147483647);
 }
 
 TEST_F(LastIdFileTest, TheRewriteKeepsThePermissionsAndReplacesALeftoverTemporaryFile) {
@@ -264,10 +399,10 @@ TEST_F(LastIdFileTest, ASaveThroughASymbolicLinkWritesTheLinkedFileAndKeepsTheLi
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 1500);
+    EXPECT_EQ(Read(), 1500);
 
     shared.Write("ids/real.ini", "OTHER=1\n");
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 0);
+    EXPECT_EQ(Read(), 0);
     EXPECT_TRUE(fs::is_symlink(Path()));
     EXPECT_EQ(TempFolder::Read(real), "OTHER=1\nLASTIDIMPORTED=0\n");
   }
@@ -303,11 +438,11 @@ TEST_F(LastIdFileTest, AFileWithoutAnIdStartsFromZeroAndSaysSo) {
     SCOPED_TRACE(content);
     Write(content);
     journal.clear();
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 0);
+    EXPECT_EQ(Read(), 0);
     EXPECT_EQ(journal, std::vector<std::string>{notice});
     EXPECT_TRUE(program_.Logged(notice));
     EXPECT_EQ(Content(), std::string(content) + "LASTIDIMPORTED=0\n");
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 0);
+    EXPECT_EQ(Read(), 0);
     EXPECT_EQ(journal.size(), 1u) << "a file with the key is no news";
   }
   EXPECT_TRUE(Boxes().empty());
@@ -337,32 +472,40 @@ TEST_F(LastIdFileTest, AnUnreadableFileIsToldToTheJournalOncePerCause) {
        "LASTIDIMPORTED holds \"q#7!\", which is no whole number from 0 to 2147483647"},
       {"garbage line", [&] { Write("q#7!\n"); }, "it holds no LASTIDIMPORTED entry, but \"q#7!\""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.make();
-    journal.clear();
-    program_.Presenter().boxes.clear();
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), -1);
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), -1);
-    ASSERT_EQ(journal.size(), 1u) << "once per cause";
-    const std::string line = journal[0];
-    EXPECT_EQ(line.rfind("The last imported id in " + Path() + " cannot be read: " + c.reason + ". ", 0), 0u) << line;
-    EXPECT_TRUE(line.ends_with(until)) << line;
-    ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(Boxes()[0].prompt, line);
-    EXPECT_TRUE(program_.Logged(line));
+  // In service mode the boxes are silent: they go to the log, and not once more to the journal.
+  for (const bool silent : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (silent ? ", silent boxes" : ""));
+      Program().msgBox->SilentOperation(silent);
+      c.make();
+      journal.clear();
+      program_.Presenter().boxes.clear();
+      EXPECT_EQ(Read(), -1);
+      EXPECT_EQ(Read(), -1);
+      EXPECT_EQ(Read(), -1);
+      ASSERT_EQ(journal.size(), 1u) << "once per cause";
+      const std::string line = journal[0];
+      EXPECT_EQ(line.rfind("The last imported id in " + Path() + " cannot be read: " + c.reason + ". ", 0), 0u) << line;
+      EXPECT_TRUE(line.ends_with(until)) << line;
+      ASSERT_EQ(Boxes().size(), silent ? 0u : 3u);
+      if (!silent) {
+        EXPECT_EQ(Boxes()[0].prompt, line);
+      }
+      EXPECT_TRUE(program_.Logged(line));
 
-    fs::remove(Path());
-    Write("LASTIDIMPORTED=7\n");
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 7);
-    EXPECT_EQ(journal, (std::vector<std::string>{line, "The last imported id in " + Path() +
-                                                           " can be read again: the import goes on after id 7."}));
-    EXPECT_FALSE(Program().logger->OwnFilesFailing());
-    fs::remove(Path());
+      fs::remove(Path());
+      Write("LASTIDIMPORTED=7\n");
+      EXPECT_EQ(Read(), 7);
+      EXPECT_EQ(journal, (std::vector<std::string>{line, "The last imported id in " + Path() +
+                                                             " can be read again: the import goes on after id 7."}));
+      EXPECT_FALSE(Program().logger->OwnFilesFailing());
+      fs::remove(Path());
+    }
   }
-  // A missing file keeps the box it always had, and the journal hears of it too.
+  // A missing file keeps the box it always had, and the journal hears of it too, once.
   journal.clear();
-  EXPECT_EQ(LastIdFile::GetLastTransIdImported(), -1);
+  EXPECT_EQ(Read(), -1);
+  EXPECT_EQ(Read(), -1);
   EXPECT_EQ(journal, std::vector<std::string>{"The last imported id in " + Path() +
                                               " cannot be read: the file does not exist. No answers are imported "
                                               "until " +
@@ -386,7 +529,7 @@ TEST_F(LastIdFileTest, AProcessKilledWhileWritingLeavesAWholeFile) {
           std::ofstream(reset) << "SERVER=X\n";
           std::filesystem::rename(reset, Path());
         }
-        if (LastIdFile::GetLastTransIdImported() < 0 || LastIdFile::PutLastIdImported(id) < 0) ::_exit(1);
+        if (Read() < 0 || LastIdFile::PutLastIdImported(id) < 0) ::_exit(1);
       }
     }
     ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
@@ -444,7 +587,7 @@ TEST_F(LastIdFileTest, ARewriteThatCannotWriteLeavesTheFileWhole) {
     if (folder.Writable()) GTEST_SKIP() << "this user can write to any folder; nothing makes one read-only here";
     EXPECT_EQ(LastIdFile::PutLastIdImported(1500), -1);
     EXPECT_EQ(Content(), "SERVER=X\nLASTIDIMPORTED=1234\n");
-    EXPECT_EQ(LastIdFile::GetLastTransIdImported(), 1234);
+    EXPECT_EQ(Read(), 1234);
   }
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].prompt, "Error in PutLastIdImported: 70 - Permission denied");

@@ -142,6 +142,29 @@ TEST_F(DataDDIntTest, AFoundRowComesBackTrimmedWithTheInstantItWasStoredFor) {
   EXPECT_EQ(forced.ToLong(), 1);
 }
 
+// A found row whose value is Null is a row of unknown value: it is found with its status, the
+// caller's value kept, and a status change never writes it back as some number.
+TEST_F(DataDDIntTest, AFoundRowWithoutAValueIsFoundWithItsValueUnknown) {
+  ASSERT_TRUE(
+      Exec("insert into dataddh (varid, datestamp, curvalue, textvalue, status) values "
+           "(42, '2024-03-05 08:20:00', null, 'x', 2)"));
+  DataDDInt table;
+  table.ConnectTo(cn_, 24);
+  Date out;
+  double value = 1;
+  std::string text;
+  Value status;
+  table.SeekData(At(2024, 3, 5, 8, 0), 42, out, value, text, nullptr, nullptr, &status);
+  ASSERT_FALSE(table.NoMatch());
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(text, "x");
+  EXPECT_EQ(status.ToLong(), 2);
+
+  table.SetStatus(At(2024, 3, 5, 8, 0), 42, 3);
+  EXPECT_EQ(Scalar("select status from dataddh where varid=42").ToLong(), 2);
+  EXPECT_TRUE(Scalar("select curvalue from dataddh where varid=42").IsNull());
+}
+
 TEST_F(DataDDIntTest, WriteWithoutStatusWritesStatusZeroWithTheValuesAuditUser) {
   // A stored status below 0, so that the status 0 read back is the one written (a write never
   // replaces a row of higher approval than its own).

@@ -67,14 +67,23 @@ TEST_F(DatatblIntTest, AFoundRowComesBackTrimmedWithNullsReadAsTheirDefaults) {
   }
 }
 
-TEST_F(DatatblIntTest, AFoundRowWithoutAValueIsAnErrorThatChangesNothing) {
-  ASSERT_TRUE(Exec("insert into datatbl (varid, datestamp, curvalue, textvalue) values (42, '2024-03-05', null, 'x')"));
+// A found row whose value is Null is a row of unknown value: it is found, the caller's value is
+// kept, and a status change never writes it back as some number.
+TEST_F(DatatblIntTest, AFoundRowWithoutAValueIsFoundWithItsValueUnknown) {
+  ASSERT_TRUE(Exec(
+      "insert into datatbl (varid, datestamp, curvalue, textvalue, status) values (42, '2024-03-05', null, 'x', 2)"));
   double value = 1;
   std::string text = "mine";
-  EXPECT_THROW(table_.SeekDateVarId(kDay, 42, value, text), core::RuntimeError);
+  Value status;
+  table_.SeekDateVarId(kDay, 42, value, text, nullptr, nullptr, nullptr, &status);
+  EXPECT_FALSE(table_.NoMatch());
   EXPECT_EQ(value, 1);
-  EXPECT_EQ(text, "mine");
-  EXPECT_TRUE(table_.NoMatch());
+  EXPECT_EQ(text, "x");
+  EXPECT_EQ(status.ToLong(), 2);
+
+  table_.SetStatus(kDay, 42, 3);
+  EXPECT_EQ(Scalar("select status from datatbl where varid=42").ToLong(), 2);
+  EXPECT_TRUE(Scalar("select curvalue from datatbl where varid=42").IsNull());
 }
 
 TEST_F(DatatblIntTest, WriteStoresWithTheValuesOwnAuditUserAndStatusZeroWhenNoneIsGiven) {

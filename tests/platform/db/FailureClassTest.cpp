@@ -17,6 +17,7 @@ namespace {
 constexpr FailureClass T = FailureClass::Transient;
 constexpr FailureClass S = FailureClass::Structure;
 constexpr FailureClass V = FailureClass::Value;
+constexpr FailureClass P = FailureClass::Program;
 
 struct Case {
   int number;
@@ -107,12 +108,12 @@ TEST(FailureClassTest, AFailureIsTransientBeforeStructureBeforeTheValues) {
   EXPECT_EQ(ClassifyFailure(DbException({value, structure})), S);
   EXPECT_EQ(ClassifyFailure(DbException({structure, lost})), T);
   EXPECT_EQ(ClassifyFailure(DbException({value})), V);
-  // This layer's own "no open connection" is the link's; its other errors are not.
+  // This layer's own "no open connection" is the link's; its other errors are the program's.
   EXPECT_EQ(ClassifyFailure(DbException(dberr::kConnectionUnusable, "closed")), T);
-  EXPECT_EQ(ClassifyFailure(DbException(dberr::kItemNotFound, "no such field")), V);
-  // The program's own checks of what came back are about the value.
-  EXPECT_EQ(ClassifyFailure(core::RuntimeError(94, "Invalid use of Null")), V);
-  EXPECT_EQ(ClassifyFailure(std::runtime_error("x")), V);
+  EXPECT_EQ(ClassifyFailure(DbException(dberr::kItemNotFound, "no such field")), P);
+  // So is what the program failed at itself: it says nothing about the value.
+  EXPECT_EQ(ClassifyFailure(core::RuntimeError(94, "Invalid use of Null")), P);
+  EXPECT_EQ(ClassifyFailure(std::runtime_error("x")), P);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -266,4 +267,66 @@ TEST_F(ZipExtraction, WhatAnExtractionLeftIsRemovedWithItsEmptyFolders) {
   ZipExtractor::RemoveExtracted(base.string(), "temp/12/EN", {"version", "help.chm"}, 3);
   EXPECT_FALSE(fs::exists(base / "temp" / "12"));
   EXPECT_EQ(ReadBytes(base / "temp" / "other"), "not the extraction's") << "a folder still holding a file stays";
+}
+
+// An extracted member is read back through what the extraction made: its own bytes while its
+// name still names it, and nothing once the name was given to a link or to another file.
+TEST_F(ZipExtraction, AMemberIsReadBackThroughItsExtractionAndRefusedOnceItsNameWasTakenOver) {
+  const fs::path out = dir_.Path() / "out";
+  dir_.Write("other", "another file's secret");
+  const fs::path other = dir_.Path() / "other";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& member)> swap;  // nothing: left alone
+    const char* why;                                   // after the member's path; "" when read
+  } cases[] = {
+      {"left alone", nullptr, ""},
+      {"a link to another file",
+       [&](const fs::path& m) {
+         fs::remove(m);
+         fs::create_symlink(other, m);
+       },
+       " was replaced after it was unpacked"},
+      {"a link to itself renamed",
+       [&](const fs::path& m) {
+         fs::rename(m, out / "moved");
+         fs::create_symlink(out / "moved", m);
+       },
+       " was replaced after it was unpacked"},
+      {"another file",
+       [&](const fs::path& m) {
+         fs::remove(m);
+         fs::copy_file(other, m);
+       },
+       " was replaced after it was unpacked"},
+      {"gone", [&](const fs::path& m) { fs::remove(m); }, " was replaced after it was unpacked"},
+      {"grown in place", [&](const fs::path& m) { std::ofstream(m, std::ios::app) << "more"; },
+       " was changed after it was unpacked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out);
+    ZipExtractor::Result r = Extract(Unlimited({"help.chm", "version"}), out);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.members.size(), 2u);
+    const platform::zip::ExtractedMember* member = r.Find("help.chm");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->Path(), (out / "help.chm").string());
+    EXPECT_EQ(fs::status(out / "help.chm").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    if (c.swap) c.swap(out / "help.chm");
+    std::vector<unsigned char> bytes{'x'};
+    std::string why;
+    const bool read = member->ReadBack(bytes, why);
+    EXPECT_EQ(read, std::string(c.why).empty()) << why;
+    if (read) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), binary_);
+    } else {
+      EXPECT_TRUE(bytes.empty());
+      EXPECT_EQ(why, (out / "help.chm").string() + c.why);
+    }
+    ASSERT_TRUE(r.Find("version")->ReadBack(bytes, why)) << why;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1.0.8");
+  }
+  EXPECT_EQ(ReadBytes(other), "another file's secret");
 }

@@ -145,6 +145,32 @@ SQL_TIMESTAMP_STRUCT ToTimestamp(core::Date d) {
   return t;
 }
 
+// The date to the microsecond, for a value read from a timestamp column and written back as it
+// was (a date holds a timestamp's microseconds exactly up to the year 2079, and to within one
+// beyond it).
+SQL_TIMESTAMP_STRUCT ToTimestampMicro(core::Date d) {
+  const double serial = d.Serial();
+  const double day = std::trunc(serial);
+  // The time of day is the fraction's size, whichever side of the epoch the day lies on.
+  constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+  std::int64_t micros = std::llround(std::fabs(serial - day) * static_cast<double>(kMicrosPerDay));
+  core::Date::Parts date = core::Date(day).Split();
+  if (micros >= kMicrosPerDay) {  // rounded up to the next midnight
+    micros -= kMicrosPerDay;
+    date = core::Date::FromParts(date.year, date.month, date.day + 1).Split();
+  }
+  SQL_TIMESTAMP_STRUCT t{};
+  t.year = static_cast<SQLSMALLINT>(date.year);
+  t.month = static_cast<SQLUSMALLINT>(date.month);
+  t.day = static_cast<SQLUSMALLINT>(date.day);
+  const std::int64_t seconds = micros / 1000000;
+  t.hour = static_cast<SQLUSMALLINT>(seconds / 3600);
+  t.minute = static_cast<SQLUSMALLINT>(seconds / 60 % 60);
+  t.second = static_cast<SQLUSMALLINT>(seconds % 60);
+  t.fraction = static_cast<SQLUINTEGER>(micros % 1000000) * 1000u;
+  return t;
+}
+
 // One bound parameter's memory; it must stay put from bind to the end of the run, as must a
 // parameter whose own bytes are bound.
 struct Slot {
@@ -211,10 +237,16 @@ void Bind(SQLHSTMT st, SQLUSMALLINT position, const Parameter& p, Slot& s, Drive
     case Kind::Time:
     case Kind::Timestamp:
     case Kind::OffsetTimestamp:
-      Store(s, has ? ToTimestamp(v.ToDate()) : SQL_TIMESTAMP_STRUCT{});
       cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP;
-      columnSize = 23;
-      digits = 3;
+      if (p.Type() == adDBTimeStamp) {
+        Store(s, has ? ToTimestampMicro(v.ToDate()) : SQL_TIMESTAMP_STRUCT{});
+        columnSize = 26;
+        digits = 6;
+      } else {
+        Store(s, has ? ToTimestamp(v.ToDate()) : SQL_TIMESTAMP_STRUCT{});
+        columnSize = 23;
+        digits = 3;
+      }
       break;
     case Kind::Text: {
       std::vector<SQLWCHAR> units = WideText::FromUtf8(has ? v.ToString() : std::string());
