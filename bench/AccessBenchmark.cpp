@@ -4,6 +4,9 @@
 // /usr/bin/time -v tells each one's peak memory (see README.md):
 //
 //   bench_access make FILE [transactions] [variables]   writes the .mdb (the tests' Jet writer)
+//   bench_access copy FILE DATABASE                     writes the rows of a DeraRed database of
+//                                                       the cluster into the .mdb (to try the
+//                                                       program on the demo's DeraRed as a file)
 //   bench_access scan FILE                              reads both tables with bare libmdb, then
 //                                                       with the program's reader (MdbFile)
 //   bench_access reads FILE|postgres [transactions] [variables]
@@ -18,6 +21,8 @@
 // carries a note. "postgres" seeds the same rows into a DeraRed database of its own. Krym and
 // that database live on the cluster named by K30418_PG_HOST/K30418_PG_PORT, under random names,
 // and are dropped at the end.
+#include <sqlite3.h>
+
 #include "platform/db/access/MdbLibrary.h"
 
 #include <algorithm>
@@ -43,6 +48,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/access/MdbFile.h"
 #include "platform/db/access/SnapshotFile.h"
+#include "support/DeraRedMdb.h"
 #include "support/jet/JetFileWriter.h"
 
 using bench::RandomName;
@@ -245,6 +251,7 @@ void Reads(const std::filesystem::path& folder, Cluster* cluster, const std::str
       from = *next;
     }
   }
+  std::printf("SQLite's own memory at its highest: %.1f MiB\n", static_cast<double>(sqlite3_memory_highwater(0)) / (1 << 20));
   std::printf("reads of a run: %zu ids listed, %ld records of %d variables in %.2f s (highest id and listing "
               "%.2f s)\n",
               ids.size(), records, s.variables, Since(t0), opening);
@@ -284,6 +291,7 @@ void Run(const std::filesystem::path& folder, Cluster& cluster, const std::strin
   platform::db::Connection krym;
   krym.Open(cluster.OleDb(facility));
   const long written = krym.Execute("select count(*) from datatbl").Fields(0).Value().ToLong();
+  std::printf("SQLite's own memory at its highest: %.1f MiB\n", static_cast<double>(sqlite3_memory_highwater(0)) / (1 << 20));
   std::printf("%s, %s: import %s in %.1f s (%.1f s of it in the answers reads), %ld values in datatbl, run %s\n",
               source.rfind("postgres:", 0) == 0 ? "PostgreSQL" : "Access", testMode ? "test mode" : "service mode",
               ok ? "ended" : "failed", wall, engine.Statistics().ReadSeconds(), written,
@@ -295,11 +303,13 @@ void Run(const std::filesystem::path& folder, Cluster& cluster, const std::strin
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: bench_access make|scan|reads|run FILE|postgres [transactions] [variables] [test]\n");
+    std::fprintf(stderr,
+                 "usage: bench_access make|scan|reads|run FILE|postgres [transactions] [variables] [test]\n"
+                 "       bench_access copy FILE DATABASE\n");
     return 2;
   }
   Shape shape;
-  if (args.size() > 2) shape.transactions = std::atol(args[2].c_str());
+  if (args.size() > 2 && args[0] != "copy") shape.transactions = std::atol(args[2].c_str());
   if (args.size() > 3) shape.variables = std::atoi(args[3].c_str());
   const bool testMode = args.size() > 4 && args[4] == "test";
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / RandomName("k30418-access-bench-");
@@ -309,6 +319,10 @@ int main(int argc, char** argv) {
     const std::string& step = args[0];
     if (step == "make") {
       Make(args[1], shape);
+    } else if (step == "copy") {
+      Cluster cluster;
+      const jettest::JetFileLayout layout = testsupport::WriteDeraRedMdb(cluster.OleDb(args.at(2)), args[1]);
+      std::printf("copied %s into %s: %u pages\n", args[2].c_str(), args[1].c_str(), layout.pageCount);
     } else if (step == "scan") {
       Scan(args[1]);
     } else {

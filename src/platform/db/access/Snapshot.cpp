@@ -18,7 +18,7 @@ namespace platform::db::access {
 namespace {
 
 // Pages SQLite keeps in memory for a snapshot in a file; the rest stays in the file.
-constexpr int kCacheKiB = 4096;
+constexpr int kCacheKiB = 1024;
 // Rows a copy takes between two calls of its check.
 constexpr int kRowsBetweenChecks = 512;
 // Rows ANALYZE looks at in each index: enough to tell a key from a flag.
