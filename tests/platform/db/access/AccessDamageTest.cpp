@@ -19,10 +19,8 @@ using namespace accesstest;
 using platform::db::Connection;
 using platform::db::DbException;
 
-constexpr const char* kAnswers =
-    "SELECT Tbl_Transaction_PDA.ID, Tbl_Transaction_PDA.Notes FROM Tbl_Transaction_PDA INNER JOIN "
-    "Tbl_Routes_Points_Questions ON Tbl_Transaction_PDA.Point_Id = Tbl_Routes_Points_Questions.Point_ID "
-    "ORDER BY Tbl_Transaction_PDA.ID";
+const std::string kAnswers =
+    std::string("SELECT Tbl_Transaction_PDA.ID, Tbl_Transaction_PDA.Notes") + kJoin + "ORDER BY Tbl_Transaction_PDA.ID";
 
 class AccessDamage : public AccessTest {
  protected:

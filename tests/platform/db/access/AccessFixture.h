@@ -90,6 +90,11 @@ inline std::vector<jettest::JetTableDef> DeraRedTables(const std::vector<Visit>&
   return {transactions, points};
 }
 
+// The join of the program's statements: each transaction with the questions of its point.
+constexpr const char* kJoin =
+    " FROM Tbl_Transaction_PDA INNER JOIN Tbl_Routes_Points_Questions ON Tbl_Transaction_PDA.Point_Id = "
+    "Tbl_Routes_Points_Questions.Point_ID ";
+
 // The OLE DB connection string of the program's Access source (type 3) for a file.
 inline std::string AccessString(const std::string& path,
                                 const std::string& provider = "Microsoft.Jet.OLEDB.4.0") {

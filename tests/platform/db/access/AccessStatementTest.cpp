@@ -12,10 +12,6 @@ using namespace accesstest;
 using platform::db::Command;
 using platform::db::Connection;
 
-constexpr const char* kJoin =
-    " FROM Tbl_Transaction_PDA INNER JOIN Tbl_Routes_Points_Questions ON Tbl_Transaction_PDA.Point_Id = "
-    "Tbl_Routes_Points_Questions.Point_ID ";
-
 class AccessStatements : public AccessTest {
  protected:
   void SetUp() override {
