@@ -16,17 +16,11 @@
 #include <string>
 
 #include "BenchFiles.h"
+#include "BenchService.h"
 #include "app/session/ImportSession.h"
-#include "core/Clock.h"
-#include "features/CommonAINFOnavigator.h"
 #include "foundation/ProgramContext.h"
-#include "foundation/QALConfiguration.h"
-#include "foundation/QALLoggerTXT.h"
-#include "foundation/QALmsgBoxHandler.h"
-#include "import/DefaultKeyTree.h"
 #include "import/engine/CommonImport.h"
 #include "import/model/CommonVarGatherer.h"
-#include "import/source/CustomConfiguration.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 
@@ -87,41 +81,11 @@ int main(int argc, char** argv) {
       source.Execute("analyze");
     }
 
-    QALLoggerTXT logger(folder.string(), "k30418");
-    logger.LogPath((folder / "log").string());
-    logger.Enabled(true);
-    logger.Verbosity(0);
-    QALConfiguration config;
-    QALmsgBoxHandler msgBox;
-    CommonAINFOnavigator aInfo;
-    DefaultKeyTree::DefineStartupKeys(config, "k30418", core::SystemClock::Instance().Now());
-    CustomConfiguration::DefineSourceDefaults(config);
-    config.LogHandler(&logger);
-    config.path((folder / "k30418.xml").string());
-    msgBox.LogHandler(&logger);
-    msgBox.SilentOperation(true);
+    bench::ServiceProgram program(folder);
     const std::string portPart = std::string("Port=") + port + ";CommLog=0;Debug=0;";
-    config.item("VORNKRYM\\VORNKRYM_CONNECTION_DBTYPE", "2");
-    config.item("VORNKRYM\\VORNKRYM_CONNECTION_PROVIDER", "PostgreSQL Unicode");
-    config.item("VORNKRYM\\VORNKRYM_CONNECTION_DATASOURCE", host);
-    config.item("VORNKRYM\\VORNKRYM_CONNECTION_CUSTOMIZATIONS", portPart);
-    config.item("VORNKRYM\\G2_SERVER_INTERFACE_ID", std::to_string(collector));
-    config.item("OPTIONS\\NOIU\\LIMITFACILITY", facility);
-    config.item("K30418\\SourceProvider", "PostgreSQL Unicode");
-    config.item("K30418\\SourceDS", host);
-    config.item("K30418\\SourceDB", derared);
-    config.item("K30418\\SourceUserID", "QALDBA");
-    config.item("K30418\\SourcePassword", password);
-    config.item("K30418\\SourceCustomization", portPart);
-    config.item("K30418\\SourceDBType", "2");
-    ProgramContext ctx;
-    ctx.app.Path = folder.string();
-    ctx.config = &config;
-    ctx.logger = &logger;
-    ctx.msgBox = &msgBox;
-    ctx.aInfo = &aInfo;
-    ctx.isNTService = true;
-    ProgramScope scope(ctx);
+    program.Krym(host, portPart, collector, facility);
+    program.PostgresSource(host, derared, password, portPart);
+    ProgramScope scope(program.ctx);
     std::ofstream(folder / "DeraRed.ini") << "LASTIDIMPORTED=0\r\n";
 
     std::unique_ptr<CommonVarGatherer> gatherer = CommonGlobals::PrepareImportSession();
@@ -136,7 +100,6 @@ int main(int argc, char** argv) {
     std::printf("answers %ld, %s, import %s in %.1f s, %ld values in datatbl, run %s\n", answers,
                 testMode ? "test mode" : "service mode", ok ? "ended" : "failed", wall, written,
                 engine.RunFailed() ? "with errors" : "successful");
-    logger.closeLog();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "backlog run failed: %s\n", e.what());
     rc = 1;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchFiles.h"
+#include "BenchService.h"
 #include "app/session/ImportSession.h"
 #include "core/Date.h"
 #include "core/RuntimeError.h"
@@ -203,42 +204,14 @@ class BenchDatabases {
 // a log at verbosity 0 as a service keeps it, silent message boxes, a program folder of its own.
 class BenchProgram {
  public:
-  explicit BenchProgram(const BenchDatabases& db) : folder_(NewFolder()), logger_(folder_.string(), "k30418") {
-    logger_.LogPath((folder_ / "log").string());
-    logger_.Enabled(true);
-    logger_.Verbosity(0);
-    DefaultKeyTree::DefineStartupKeys(config_, "k30418", core::SystemClock::Instance().Now());
-    CustomConfiguration::DefineSourceDefaults(config_);
-    config_.LogHandler(&logger_);
-    config_.path((folder_ / "k30418.xml").string());
-    msgBox_.LogHandler(&logger_);
-    msgBox_.SilentOperation(true);
-
+  explicit BenchProgram(const BenchDatabases& db) : folder_(NewFolder()), program_(folder_) {
     const Cluster& c = db.Server();
     const std::string port = "Port=" + c.port + ";CommLog=0;Debug=0;";
-    config_.item("VORNKRYM\\VORNKRYM_CONNECTION_DBTYPE", "2");
-    config_.item("VORNKRYM\\VORNKRYM_CONNECTION_PROVIDER", "PostgreSQL Unicode");
-    config_.item("VORNKRYM\\VORNKRYM_CONNECTION_DATASOURCE", c.host);
-    config_.item("VORNKRYM\\VORNKRYM_CONNECTION_CUSTOMIZATIONS", port);
-    config_.item("VORNKRYM\\G2_SERVER_INTERFACE_ID", std::to_string(db.CollectorId()));
-    config_.item("OPTIONS\\NOIU\\LIMITFACILITY", db.Facility());
-    config_.item("K30418\\SourceProvider", "PostgreSQL Unicode");
-    config_.item("K30418\\SourceDS", c.host);
-    config_.item("K30418\\SourceDB", db.DeraRed());
-    config_.item("K30418\\SourceUserID", "QALDBA");
-    config_.item("K30418\\SourcePassword", c.password);
-    config_.item("K30418\\SourceCustomization", port);
-    config_.item("K30418\\SourceDBType", "2");
-
-    ctx_.app.Path = folder_.string();
-    ctx_.config = &config_;
-    ctx_.logger = &logger_;
-    ctx_.msgBox = &msgBox_;
-    ctx_.aInfo = &aInfo_;
-    ctx_.isNTService = true;
+    program_.Krym(c.host, port, db.CollectorId(), db.Facility());
+    program_.PostgresSource(c.host, db.DeraRed(), c.password, port);
   }
   ~BenchProgram() {
-    logger_.closeLog();
+    program_.logger.closeLog();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
@@ -254,12 +227,8 @@ class BenchProgram {
   }
 
   std::filesystem::path folder_;
-  QALLoggerTXT logger_;
-  QALConfiguration config_;
-  QALmsgBoxHandler msgBox_;
-  CommonAINFOnavigator aInfo_;
-  ProgramContext ctx_;
-  ProgramScope scope_{ctx_};
+  bench::ServiceProgram program_;
+  ProgramScope scope_{program_.ctx};
 };
 
 BenchDatabases* gDb = nullptr;

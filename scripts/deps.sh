@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev oxygen-icon-theme unixodbc-dev odbc-postgresql tdsodbc
           libpugixml-dev libssl-dev libzip-dev libsystemd-dev libgtest-dev libgmock-dev libbenchmark-dev
-          postgresql-15 postgresql-client-15 dbus-daemon systemd)
+          postgresql-15 postgresql-client-15 dbus-daemon systemd mdbtools mdbtools-dev libsqlite3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include "app/widgets/IconBinding.h"
 #include "app/dialogs/InteractiveDialogs.h"
 #include "app/service/CommonNTSERVICE.h"
+#include "app/startup/AccessSnapshots.h"
 #include "app/startup/ConfigurationStart.h"
 #include "app/startup/ProgramObjects.h"
 #include "app/startup/QtUiServices.h"
@@ -138,9 +139,10 @@ bool Main(ProgramObjects& o, const std::string& commandLine) {
   CommonTypeGlobals::DefineTypeDefaults(config);
   CustomConfiguration::DefineSourceDefaults(config);
 
-  // 11. The file, after what an interrupted save left beside it; without the file
-  // the program cannot run.
+  // 11. The file, after what an interrupted save left beside it (and the snapshots of Access
+  // files a killed run left in temp/); without the file the program cannot run.
   ConfigurationStart::RemoveSaveLeftovers(app.Path, app.EXEName, log);
+  AccessSnapshots::Prepare(app.Path, log);
   if (!ConfigurationStart::Read(config, *o.msgBox, app.Title)) return false;
 
   // 12. Verbosity and 13. retention, clamped and written back.

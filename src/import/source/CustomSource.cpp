@@ -307,7 +307,7 @@ std::int32_t CustomSource::ReadHighestTransId(bool& executionErrorOccured) {
   static constexpr const char* kQuery = "SELECT MAX(ID) FROM Tbl_Transaction_PDA";
   executionErrorOccured = false;
   try {
-    if (!EnsureSourceConnection()) throw core::RuntimeError(3704, "The source connection could not be opened.");
+    if (!EnsureSourceConnection()) throw NotOpened();
     if (QALLoggerTXT* logger = Program().logger)
       logger->WriteLog(std::string("CustomSource.ReadHighestTransId() Query : ") + kQuery, 5);
     platform::db::Recordset rs;
@@ -331,7 +331,7 @@ std::vector<std::int32_t> CustomSource::ReadTransIds(std::int32_t after, std::in
   executionErrorOccured = false;
   std::vector<std::int32_t> ids;
   try {
-    if (!EnsureSourceConnection()) throw core::RuntimeError(3704, "The source connection could not be opened.");
+    if (!EnsureSourceConnection()) throw NotOpened();
     Log(std::string("CustomSource.ReadTransIds() Query : ") + kQuery, 5);
     std::int64_t from = after;
     while (from < upTo) {
@@ -397,6 +397,13 @@ bool CustomSource::LinkAlive() {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+core::RuntimeError CustomSource::NotOpened() const {
+  // The open's own line is a detail (level 1); this one, at level 0, says why as well (an
+  // Access file missing, a server refusing the login).
+  return core::RuntimeError(3704, "The source connection could not be opened" +
+                                      (lastReadError_.empty() ? std::string(".") : ": " + lastReadError_));
 }
 
 bool CustomSource::OpenSourceConnection() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Date.h"
+#include "core/RuntimeError.h"
 #include "platform/db/FailureClass.h"
 #include "import/source/SourceConnectionString.h"
 #include "import/source/SourceQueryText.h"
@@ -137,6 +138,9 @@ class CustomSource {
 
  private:
   bool OpenSourceConnection();
+  // The error of a read of the reader's own whose connection could not be opened, with the
+  // open's reason.
+  core::RuntimeError NotOpened() const;
   // ReadNextTransId on an open connection; failures throw.
   std::optional<std::int32_t> NextTransId(std::int32_t after);
   bool EnsureSourceConnection();

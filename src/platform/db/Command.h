@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "core/Value.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbTypes.h"
 #include "platform/db/Parameter.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/ResultTable.h"
+#include "platform/db/RowSource.h"
 
 namespace platform::db {
 
-class Connection;
-class OdbcLink;
+class Link;
 
 // A statement to run on a connection, with parameters created by name, type,
 // direction and size and bound by position in creation order:
@@ -24,13 +25,14 @@ class OdbcLink;
 //   adCmdText        the text as it stands, its "?" markers bound to the parameters;
 //   adCmdTable       every row of the named table.
 // Parameters are found by name ignoring case. Stored texts go into parameters,
-// never into the SQL text.
+// never into the SQL text. How a procedure is called or a table read is the
+// backend's (README.md).
 //
 // The command shares the link of its active connection but does not keep it
 // open: once that connection is closed or destroyed, Execute throws
 // dberr::kConnectionUnusable. Failures throw DbException and are also kept in
 // the connection's Errors().
-class Command {
+class Command : public RowSource {
  public:
   Command();
   ~Command();
@@ -73,13 +75,15 @@ class Command {
   // driver gives them, keeping none: a forward-only, one-pass read of a result of any size.
   void Execute(const RowSink& sink);
 
+  // Runs the command and returns the rows of its first result (RowSource; Execute as a table).
+  std::unique_ptr<ResultTable> Rows() override;
+
  private:
-  std::string StatementText() const;
   std::unique_ptr<ResultTable> Run(long* recordsAffected, const RowSink* sink);
 
   CommandTypeEnum type_ = adCmdText;
   std::string text_;
-  std::weak_ptr<OdbcLink> link_;
+  std::weak_ptr<Link> link_;
   int timeout_ = -1;  // -1: the connection's
   std::vector<std::unique_ptr<Parameter>> params_;
 };

@@ -1,13 +1,14 @@
 #include "platform/db/Connection.h"
 
-#include "platform/db/Command.h"
+#include <utility>
+
 #include "platform/db/ConnectionStringParts.h"
 #include "platform/db/DbException.h"
-#include "platform/db/OdbcLink.h"
+#include "platform/db/Link.h"
 
 namespace platform::db {
 
-Connection::Connection() : link_(std::make_shared<OdbcLink>()) {}
+Connection::Connection() : LinkOwner(std::make_shared<Link>()) {}
 
 Connection::~Connection() {
   if (link_) link_->Close();
@@ -15,12 +16,12 @@ Connection::~Connection() {
 
 // A moved-from connection gets a fresh link, so it stays usable as a closed connection.
 Connection::Connection(Connection&& other) noexcept
-    : link_(std::exchange(other.link_, std::make_shared<OdbcLink>())) {}
+    : LinkOwner(std::exchange(other.link_, std::make_shared<Link>())) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     link_->Close();
-    link_ = std::exchange(other.link_, std::make_shared<OdbcLink>());
+    link_ = std::exchange(other.link_, std::make_shared<Link>());
   }
   return *this;
 }
@@ -61,10 +62,7 @@ std::string Connection::Property(std::string_view name) const {
 }
 
 Recordset Connection::Execute(const std::string& sql, long* recordsAffected) {
-  Command cmd;
-  cmd.ActiveConnection(*this);
-  cmd.CommandText(sql);
-  return cmd.Execute(recordsAffected);
+  return Recordset(link_->Run(adCmdText, sql, {}, link_->commandTimeout, recordsAffected, nullptr));
 }
 
 bool Connection::LinkBroken() const {

@@ -7,24 +7,25 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbTypes.h"
+#include "platform/db/LinkOwner.h"
 #include "platform/db/Recordset.h"
 
 namespace platform::db {
 
-class OdbcLink;
-
 // A connection to one database. The connection string is kept in its OLE DB
 // form ("Provider=...;Data Source=...;User ID=...;") exactly as the program
-// writes it, and is translated to an ODBC connection string only when Open runs
-// (ProviderTranslator). Every failing operation throws DbException and keeps its
-// error list in Errors() until the next failure or the next Open.
+// writes it; when Open runs, its provider chooses the backend that reaches the
+// database (README.md), which translates it as that backend needs. Every failing
+// operation throws DbException and keeps its error list in Errors() until the
+// next failure or the next Open.
 //
-// The connection owns its ODBC handles. Commands given this connection as their
-// active connection share its link: they see it close when the connection closes
-// or is destroyed, and fail cleanly instead of using freed handles. Moving a
+// The connection owns its link and, while open, the backend's resources (ODBC
+// handles, an open file). Commands given this connection as their active
+// connection share its link: they see it close when the connection closes or is
+// destroyed, and fail cleanly instead of using freed handles. Moving a
 // connection keeps those commands working. The destructor closes the link and
 // never throws.
-class Connection {
+class Connection : public LinkOwner {
  public:
   Connection();
   ~Connection();
@@ -79,14 +80,9 @@ class Connection {
   // (DbError::LinkBroken). Recovery then closes this connection and opens a new one.
   bool LinkBroken() const;
 
-  // The ODBC driver and family the last Open chose ("" and Unknown before).
+  // The driver and family the last Open chose ("" and Unknown before).
   const std::string& DriverName() const;
   DriverFamily Family() const;
-
- private:
-  friend class Command;
-  friend class Recordset;
-  std::shared_ptr<OdbcLink> link_;
 };
 
 }  // namespace platform::db

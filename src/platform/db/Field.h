@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,17 @@
 
 namespace platform::db {
 
-class Recordset;
+class ResultTable;
 
 // One column of a recordset, seen at the recordset's current row (moving the
 // recordset moves what the field shows). A field is a small view: it must not
 // outlive its recordset.
 class Field {
  public:
-  Field(const Recordset& recordset, int index) : recordset_(&recordset), index_(index) {}
+  // The column index of the rows a recordset holds in table (null while it is closed), at the
+  // row its cursor row points to (-1 before the first row, the row count past the last).
+  Field(const std::unique_ptr<ResultTable>& table, const long& row, int index)
+      : table_(&table), row_(&row), index_(index) {}
 
   const std::string& Name() const;
   int Index() const { return index_; }
@@ -34,7 +38,10 @@ class Field {
   std::vector<unsigned char> Bytes() const;
 
  private:
-  const Recordset* recordset_;
+  const ResultTable& Table() const;  // throws dberr::kObjectClosed
+
+  const std::unique_ptr<ResultTable>* table_;
+  const long* row_;
   int index_;
 };
 

@@ -1,9 +1,8 @@
 #include "platform/db/InFlightCalls.h"
 
-#include <sqlext.h>
-
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/os/StopRequest.h"
@@ -13,7 +12,8 @@ namespace platform::db {
 namespace {
 
 struct Registered {
-  SQLHSTMT statement;
+  const InFlightCall* call;
+  const std::function<void()>* cancel;
   bool afterStop;
 };
 
@@ -30,20 +30,20 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-InFlightCall::InFlightCall(SQLHSTMT statement) : statement_(statement) {
+InFlightCall::InFlightCall(std::function<void()> cancel) : cancel_(std::move(cancel)) {
   Registry& r = TheRegistry();
   const std::lock_guard<std::mutex> hold(r.mutex);
   // Read under the mutex: a watcher that scans after the stop was requested either finds this
   // call or this call sees the request (the scan and this read are ordered by the mutex).
   afterStop_ = platform::os::StopRequested();
-  r.calls.push_back({statement_, afterStop_});
+  r.calls.push_back({this, &cancel_, afterStop_});
 }
 
 InFlightCall::~InFlightCall() {
   Registry& r = TheRegistry();
   const std::lock_guard<std::mutex> hold(r.mutex);
   auto it =
-      std::find_if(r.calls.begin(), r.calls.end(), [this](const Registered& c) { return c.statement == statement_; });
+      std::find_if(r.calls.begin(), r.calls.end(), [this](const Registered& c) { return c.call == this; });
   if (it != r.calls.end()) r.calls.erase(it);
 }
 
@@ -56,7 +56,7 @@ bool CancelRunning() {
   for (const Registered& c : r.calls) {
     if (c.afterStop) continue;
     // The call's own thread reports the outcome (the driver fails the cancelled call).
-    (void)SQLCancel(c.statement);
+    (*c.cancel)();
     pending = true;
   }
   return pending;

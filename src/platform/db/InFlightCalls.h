@@ -1,18 +1,19 @@
 #pragma once
 
-#include <sql.h>
+#include <functional>
 
 namespace platform::db {
 
-// The statements whose driver calls are running now, so that a stop can end them from another
+// The statements whose database calls are running now, so that a stop can end them from another
 // thread. The window thread is blocked inside such a call (a write that waits on a table lock
-// returns only when its command timeout ends it); only SQLCancel, sent from elsewhere, ends it
-// sooner. The watcher thread that a stop request wakes (platform/os/StopWatcher.h) calls
-// CancelRunning.
+// returns only when its command timeout ends it); only a cancel sent from elsewhere (SQLCancel
+// for an ODBC statement) ends it sooner. The watcher thread that a stop request wakes
+// (platform/os/StopWatcher.h) calls CancelRunning.
 //
 // A statement is registered for the time of its calls by an InFlightCall on the stack of the
-// thread that runs them, and its handle is freed only after that scope has ended. The registry's
-// mutex is held while a cancel is sent, so a cancel never reaches a freed handle.
+// thread that runs them, with what cancels it; what the cancel reaches (a statement handle) is
+// freed only after that scope has ended. The registry's mutex is held while a cancel is sent, so
+// a cancel never reaches a freed handle.
 //
 // Calls that began before the stop was requested are cancelled, again and again until they have
 // returned: a cancel that arrives just before the driver has sent the statement finds nothing
@@ -21,7 +22,9 @@ namespace platform::db {
 // by more than that.
 class InFlightCall {
  public:
-  explicit InFlightCall(SQLHSTMT statement);
+  // cancel ends the call from another thread; it must not throw, and the call's own thread
+  // reports the outcome.
+  explicit InFlightCall(std::function<void()> cancel);
   ~InFlightCall();
   InFlightCall(const InFlightCall&) = delete;
   InFlightCall& operator=(const InFlightCall&) = delete;
@@ -30,7 +33,7 @@ class InFlightCall {
   bool StartedAfterStop() const { return afterStop_; }
 
  private:
-  SQLHSTMT statement_;
+  std::function<void()> cancel_;
   bool afterStop_;
 };
 
@@ -39,7 +42,7 @@ namespace InFlightCalls {
 // The longest a statement begun after a stop request may run, in seconds.
 constexpr int kSecondsAfterStop = 3;
 
-// Sends SQLCancel to every registered call that began before the stop. True while such calls
+// Sends the cancel to every registered call that began before the stop. True while such calls
 // are still registered: the caller asks again shortly. Any thread; not from a signal handler.
 bool CancelRunning();
 

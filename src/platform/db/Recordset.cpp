@@ -1,10 +1,10 @@
 #include "platform/db/Recordset.h"
 
-#include "platform/db/Command.h"
-#include "platform/db/Connection.h"
 #include "platform/db/DbException.h"
-#include "platform/db/OdbcLink.h"
+#include "platform/db/Link.h"
+#include "platform/db/LinkOwner.h"
 #include "platform/db/ResultTable.h"
+#include "platform/db/RowSource.h"
 
 namespace platform::db {
 
@@ -31,17 +31,15 @@ Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 
 Recordset::Recordset(std::unique_ptr<ResultTable> table) : table_(std::move(table)), row_(0) {}
 
-void Recordset::Open(const std::string& source, Connection& connection, CommandTypeEnum options) {
-  Command cmd;
-  cmd.ActiveConnection(connection);
-  cmd.CommandType(options);
-  cmd.CommandText(source);
-  Open(cmd);
+void Recordset::Open(const std::string& source, LinkOwner& connection, CommandTypeEnum options) {
+  if (table_) throw DbException(dberr::kObjectOpen, "Operation is not allowed when the object is open.");
+  Link& link = *connection.SharedLink();
+  *this = Recordset(link.Run(options, source, {}, link.commandTimeout, nullptr, nullptr));
 }
 
-void Recordset::Open(Command& command) {
+void Recordset::Open(RowSource& command) {
   if (table_) throw DbException(dberr::kObjectOpen, "Operation is not allowed when the object is open.");
-  *this = command.Execute();
+  *this = Recordset(command.Rows());
 }
 
 void Recordset::Close() noexcept {
@@ -54,11 +52,6 @@ ObjectStateEnum Recordset::State() const { return table_ ? adStateOpen : adState
 const ResultTable& Recordset::Table() const {
   if (!table_) throw DbException(dberr::kObjectClosed, "Operation is not allowed when the object is closed.");
   return *table_;
-}
-
-long Recordset::CurrentRow() const {
-  if (Bof() || Eof()) NoCurrentRecord();
-  return row_;
 }
 
 long Recordset::RecordCount() const { return static_cast<long>(Table().rows.size()); }
@@ -96,13 +89,13 @@ int Recordset::FieldCount() const { return static_cast<int>(Table().columns.size
 
 Field Recordset::Fields(int index) const {
   if (index < 0 || index >= FieldCount()) ItemNotFound(std::to_string(index));
-  return Field(*this, index);
+  return Field(table_, row_, index);
 }
 
 Field Recordset::Fields(std::string_view name) const {
   const int i = Table().Find(name);
   if (i < 0) ItemNotFound(std::string(name));
-  return Field(*this, i);
+  return Field(table_, row_, i);
 }
 
 bool Recordset::HasField(std::string_view name) const { return Table().Find(name) >= 0; }

@@ -11,9 +11,9 @@
 
 namespace platform::db {
 
-class Command;
-class Connection;
+class LinkOwner;
 class ResultTable;
+class RowSource;
 
 // A static recordset: opening it runs the query and copies every row, so it
 // holds no database handle afterwards and stays readable when its connection
@@ -22,9 +22,14 @@ class ResultTable;
 // MoveNext past the last row sets EOF, MovePrevious before the first sets BOF;
 // moving further, reading a field at BOF or EOF, or MoveFirst/MoveLast on an
 // empty recordset throws dberr::kNoCurrentRecord. Field names compare ignoring case.
+//
+// A recordset is opened on a Connection or a Command, which it reaches as the LinkOwner and the
+// RowSource they are; they in turn hand back their rows as recordsets.
 class Recordset {
  public:
   Recordset();
+  // A recordset holding those rows, open; a null table gives a closed one.
+  explicit Recordset(std::unique_ptr<ResultTable> table);
   ~Recordset();
   Recordset(Recordset&&) noexcept;
   Recordset& operator=(Recordset&&) noexcept;
@@ -34,9 +39,9 @@ class Recordset {
   // Runs source on the connection: SQL text (adCmdText) or every row of a table
   // (adCmdTable). Throws DbException on failure (the connection's Errors() hold
   // the list); a statement that returns no rows leaves the recordset closed.
-  void Open(const std::string& source, Connection& connection, CommandTypeEnum options = adCmdText);
+  void Open(const std::string& source, LinkOwner& connection, CommandTypeEnum options = adCmdText);
   // Runs the command (its parameters bound) and keeps its rows.
-  void Open(Command& command);
+  void Open(RowSource& command);
   void Close() noexcept;
   ObjectStateEnum State() const;
 
@@ -59,12 +64,7 @@ class Recordset {
   bool HasField(std::string_view name) const;
 
  private:
-  friend class Field;
-  friend class Command;
-  friend class Connection;
-  explicit Recordset(std::unique_ptr<ResultTable> table);
   const ResultTable& Table() const;  // throws dberr::kObjectClosed
-  long CurrentRow() const;           // throws dberr::kNoCurrentRecord at BOF or EOF
 
   std::unique_ptr<ResultTable> table_;  // null while closed
   long row_ = 0;                        // -1 is BOF, RecordCount() is EOF

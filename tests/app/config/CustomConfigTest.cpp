@@ -2,11 +2,13 @@
 // and refills, the logbook id, save, and the connection test against the test cluster.
 #include <QCheckBox>
 #include <QRadioButton>
+#include <fstream>
 
 #include "ConfigFormsFixture.h"
 #include "app/config/CustomConfig.h"
 #include "foundation/CommonGlobalsSettings.h"
 #include "foundation/QALLoggerTXT.h"
+#include "support/jet/JetFileWriter.h"
 
 namespace configforms {
 namespace {
@@ -237,6 +239,39 @@ TEST_F(SourceForm, AFailedTestReportsNumberAndDescription) {
   std::string errText;
   EXPECT_FALSE(form.TestConnection(errText));
   EXPECT_EQ(errText, "13 - Type mismatch");
+}
+
+// With "MS Access" the test opens the file the data source names, as the source reader will, and
+// says what is wrong with it: no file there, a path only Windows resolves, no Access file.
+TEST_F(SourceForm, TheTestOpensAnAccessFileAndNamesWhatIsWrongWithIt) {
+  const std::string mdb = (folder_ / "derared.mdb").string();
+  jettest::WriteJetFile(mdb, {jettest::TransactionTable(), jettest::QuestionTable()});
+  const std::string notAccess = (folder_ / "notes.txt").string();
+  std::ofstream(notAccess) << std::string(4096, 'x');
+  CustomConfig form(Icons());
+  Access(form)->setChecked(true);
+  Type(form, "txtProvider", "Microsoft.Jet.OLEDB.4.0");
+  const struct {
+    std::string dataSource;
+    std::string box;
+  } cases[] = {
+      {mdb, "Source connection attempt was successful"},
+      {(folder_ / "gone.mdb").string(),
+       "Could not connect, test failed: 3024 - The Access file \"" + (folder_ / "gone.mdb").string() +
+           "\" does not exist."},
+      {"e:\\derared\\myDERARED.mdb",
+       "Could not connect, test failed: 3044 - The Access file \"e:\\derared\\myDERARED.mdb\" is named by a Windows "
+       "path; the file must be on a local path or a mounted share."},
+      {notAccess, "Could not connect, test failed: 3343 - The file \"" + notAccess +
+                      "\" is not an Access database: it has neither the Jet nor the ACE signature."},
+  };
+  for (const auto& c : cases) {
+    ForgetBoxes();
+    Type(form, "txtSourceDS", c.dataSource);
+    windowchecks::Click(form, "btnTest");
+    EXPECT_EQ(Boxes(), (std::vector<RecordedBox>{{c.box, 0, ""}})) << c.dataSource;
+  }
+  EXPECT_FALSE(Config().ChangeWasMade());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/startup/ProgramObjects.h"
 #include "foundation/QALConfiguration.h"
 #include "foundation/QALLoggerTXT.h"
+#include "platform/db/access/SnapshotFile.h"
 #include "support/QtTestApp.h"
 
 namespace fs = std::filesystem;
@@ -228,6 +229,38 @@ TEST_F(Startup, LeftoversOfInterruptedSavesAreRemovedAndNothingElse) {
   }
   EXPECT_EQ(log.find("Removed " + (folder_ / "k30418.xml.Lck123").string()), std::string::npos);
   EXPECT_EQ(log.find("Unable to remove"), std::string::npos);
+}
+
+// The snapshots of Access files a killed run left in temp/ go at the next start, one line each;
+// one a running process (the desktop program beside the service) holds stays, and the start
+// makes the program's own snapshots there.
+TEST_F(Startup, SnapshotsLeftByAKilledRunAreRemovedAndThoseInUseKept) {
+  using platform::db::access::SnapshotFile;
+  const std::string temp = (folder_ / "temp").string();
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    SnapshotFile left(temp);
+    ::_exit(0);  // as a kill leaves it
+  }
+  ::waitpid(killed, nullptr, 0);
+  std::vector<fs::path> leftovers;
+  for (const auto& e : fs::directory_iterator(temp)) leftovers.push_back(e.path());
+  ASSERT_EQ(leftovers.size(), 1u);
+  auto inUse = std::make_unique<SnapshotFile>(temp);
+
+  ASSERT_TRUE(Start("NTSERVICE"));
+  EXPECT_EQ(SnapshotFile::Folder(), temp);
+  EXPECT_FALSE(fs::exists(leftovers[0]));
+  EXPECT_TRUE(fs::exists(inUse->Path()));
+  const std::string log = LastLog();
+  const std::string line = "Removed " + leftovers[0].string() +
+                           ", a snapshot of an Access file left behind by a run that was cut short.\r\n";
+  const auto at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos);
+  EXPECT_EQ(log.find("Removed " + inUse->Path()), std::string::npos) << log;
+  inUse.reset();
+  SnapshotFile::Folder("");
 }
 
 TEST_F(Startup, TheDumpShowsNoPasswordAtAnyVerbosityPlainOrEncrypted) {

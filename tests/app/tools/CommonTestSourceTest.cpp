@@ -1,6 +1,6 @@
-// The source test window against a DeraRed database of the test's own: queries by transaction
-// id, date and external id, the boxes of a record with their Null rule, paging with its beeps,
-// and the refusals of bad input.
+// The source test window against a DeraRed database of the test's own, on PostgreSQL and as an
+// Access file holding the same rows: queries by transaction id, date and external id, the boxes
+// of a record with their Null rule, paging with its beeps, and the refusals of bad input.
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -8,11 +8,14 @@
 
 #include "../mainwindow/ShellProgram.h"
 #include "app/tools/CommonTestSource.h"
+#include "support/DeraRedMdb.h"
 #include "support/KrymFixture.h"
 
 namespace {
 
-class SourceTestWindow : public shelltest::ShellProgram {
+// The parameter names the source: "postgres" (the stand-in, in the SQL Server shape) or "access"
+// (an Access file written from the same rows, read through the Jet provider).
+class SourceTestWindow : public shelltest::ShellProgram, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
     ShellProgram::SetUp();
@@ -32,6 +35,11 @@ class SourceTestWindow : public shelltest::ShellProgram {
         "null, 100, 'x'),"
         "(5, 1, 10, '2024-03-07', '1899-12-30 08:00:00', 'Pump P-1', 'ANN', null, null, 'Y', 100, '9', null, null, "
         "null, null)"));
+    if (GetParam() == "access") {
+      const std::string mdb = (folder_ / "derared.mdb").string();
+      testsupport::WriteDeraRedMdb(derared_.OleDbString(), mdb);
+      for (const auto& [key, value] : testsupport::AccessSourceSettings(mdb)) Set("K30418\\" + key, value);
+    }
   }
 
   void Click(CommonTestSource& w, const char* button) { w.Button(button)->click(); }
@@ -46,7 +54,7 @@ class SourceTestWindow : public shelltest::ShellProgram {
 
 }  // namespace
 
-TEST_F(SourceTestWindow, ARecordFillsItsBoxesAsTheReaderFilledItAndPagesWithBeepsAtBothEnds) {
+TEST_P(SourceTestWindow, ARecordFillsItsBoxesAsTheReaderFilledItAndPagesWithBeepsAtBothEnds) {
   CommonTestSource w;
   w.show();
   EXPECT_EQ(Caption(w), "Showing Record 0 out of 0");
@@ -118,7 +126,7 @@ TEST_F(SourceTestWindow, ARecordFillsItsBoxesAsTheReaderFilledItAndPagesWithBeep
   EXPECT_EQ(Text(w, "txtTransId"), "3");
 }
 
-TEST_F(SourceTestWindow, QueryRangesAndTheirRecords) {
+TEST_P(SourceTestWindow, QueryRangesAndTheirRecords) {
   const struct {
     const char* what;
     const char* button;
@@ -151,7 +159,7 @@ TEST_F(SourceTestWindow, QueryRangesAndTheirRecords) {
   }
 }
 
-TEST_F(SourceTestWindow, AQueryWithoutRowsShowsAnEmptyFrameAndPagingOnlyBeeps) {
+TEST_P(SourceTestWindow, AQueryWithoutRowsShowsAnEmptyFrameAndPagingOnlyBeeps) {
   CommonTestSource w;
   w.show();
   w.txtStartTransId()->setText("100");
@@ -167,7 +175,7 @@ TEST_F(SourceTestWindow, AQueryWithoutRowsShowsAnEmptyFrameAndPagingOnlyBeeps) {
   EXPECT_EQ(Text(w, "txtTransId"), "");
 }
 
-TEST_F(SourceTestWindow, AFailedReadIsReportedAndHidesTheEmptiedFrame) {
+TEST_P(SourceTestWindow, AFailedReadIsReportedAndHidesTheEmptiedFrame) {
   CommonTestSource w;
   w.show();
   w.txtEndTransId()->setText("-1");
@@ -192,7 +200,7 @@ TEST_F(SourceTestWindow, AFailedReadIsReportedAndHidesTheEmptiedFrame) {
   EXPECT_TRUE(w.Frame1()->isVisible());
 }
 
-TEST_F(SourceTestWindow, BadInputIsRefusedWithoutAQuery) {
+TEST_P(SourceTestWindow, BadInputIsRefusedWithoutAQuery) {
   const struct {
     const char* button;
     const char* start;
@@ -220,3 +228,6 @@ TEST_F(SourceTestWindow, BadInputIsRefusedWithoutAQuery) {
     EXPECT_EQ(Text(w, "txtTransId"), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSource, SourceTestWindow, ::testing::Values("postgres", "access"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

@@ -61,7 +61,8 @@ struct MdbFileStamp {
 // read once, where it lives now. Not for use from two threads at once.
 class MdbFile {
  public:
-  // Throws MdbError (Missing, WindowsPath, Unreadable, NotJet, Version, Encrypted).
+  // Reads the catalog of tables. Throws MdbError (Missing, WindowsPath, Unreadable, NotJet,
+  // Version, Encrypted; Damaged when the catalog does not hold together).
   explicit MdbFile(const std::string& path);
   ~MdbFile();
   MdbFile(const MdbFile&) = delete;
@@ -72,12 +73,14 @@ class MdbFile {
   std::string FormatName() const;
   // The file as it was when opened.
   const MdbFileStamp& Stamp() const;
-  // The file as it is now; throws MdbError (Missing, Unreadable).
+  // The file as it is now; throws MdbError (Missing, or WindowsPath for a missing file named
+  // in Windows form; Unreadable).
   static MdbFileStamp StampOf(const std::string& path);
 
   // The user tables' names.
   std::vector<std::string> TableNames() const;
-  // The table's columns in their order. The name compares ignoring case. Throws MdbError NoTable.
+  // The table's columns in their order. The name compares ignoring case. Throws MdbError
+  // (NoTable; Damaged when the table's definition does not hold together).
   std::vector<MdbColumn> Columns(const std::string& table) const;
 
   // Hands every live row of the table to sink, in the order the table's pages hold them.
