@@ -65,8 +65,8 @@ DbException AccessFailure::StillDamaged(const std::string& what, int reads, doub
   char span[32];
   std::snprintf(span, sizeof span, "%.1f", seconds);
   return Error(kCorrupt, "08S01",
-               what + " It was so in each of " + std::to_string(reads) + " reads over " + span +
-                   " seconds (a file being written stays so no longer): it is taken as out of reach.");
+               what + " Still so after " + std::to_string(reads) + " reads in " + span +
+                   " s: taken as out of reach.");
 }
 
 DbException AccessFailure::OfSnapshot(const SnapshotError& e, const std::string& path) {

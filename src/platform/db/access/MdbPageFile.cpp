@@ -104,9 +104,7 @@ void MdbPageFile::Read(std::uint32_t page, std::vector<std::uint8_t>& buffer) co
   if (got < size) {
     struct stat st {};
     const long long length = ::fstat(fd_.get(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    throw MdbDamage(page, "the file ends before the page does (the file is " + std::to_string(length) +
-                              " bytes long; the page would end at byte " +
-                              std::to_string(static_cast<long long>(offset) + size) + ")");
+    throw MdbDamage(page, "the file ends before the page does (" + std::to_string(length) + " bytes)");
   }
 }
 
