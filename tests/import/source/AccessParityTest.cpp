@@ -26,12 +26,18 @@ using readertest::ReaderFixture;
 // A value as the comparison sees it: its kind and its text.
 std::string Shown(const core::Value& v) {
   switch (v.GetKind()) {
-    case core::Value::Kind::Empty: return "(empty)";
-    case core::Value::Kind::Null: return "(null)";
-    case core::Value::Kind::Date: return "date:" + v.ToString();
-    case core::Value::Kind::String: return "text:" + v.ToString();
-    case core::Value::Kind::Boolean: return "bool:" + v.ToString();
-    default: return "number:" + v.ToString();
+    case core::Value::Kind::Empty:
+      return "(empty)";
+    case core::Value::Kind::Null:
+      return "(null)";
+    case core::Value::Kind::Date:
+      return "date:" + v.ToString();
+    case core::Value::Kind::String:
+      return "text:" + v.ToString();
+    case core::Value::Kind::Boolean:
+      return "bool:" + v.ToString();
+    default:
+      return "number:" + v.ToString();
   }
 }
 
@@ -98,11 +104,13 @@ class AccessParity : public ReaderFixture {
     return q;
   }
 
-  // Runs the text each source's dialect gives on both, ids bound when given. An expression
+  // Runs the text each source's dialect gives on both, ids bound when given, and tells whether
+  // both gave the same rows (and, with namedColumns, the same field names). An expression
   // without a name of its own (MAX(ID)) is named by each database its own way (and by Jet
-  // "Expr1000"): the reader reads those by position, so their names are not compared.
-  void Compare(const std::function<std::string(const SourceQueryText&)>& text, int orderColumn,
-               const std::vector<std::int32_t>& bound = {}, bool namedColumns = true) {
+  // "Expr1000"): the reader reads those by position, so their names are not compared. A
+  // result without rows compares nothing, so it fails too.
+  ::testing::AssertionResult SameOnBoth(const std::function<std::string(const SourceQueryText&)>& text, int orderColumn,
+                                        const std::vector<std::int32_t>& bound = {}, bool namedColumns = true) {
     auto run = [&](Connection& cnn, std::int16_t dbType) {
       Command cmd;
       cmd.ActiveConnection(cnn);
@@ -113,10 +121,27 @@ class AccessParity : public ReaderFixture {
     };
     const Result fromPostgres = run(postgres, 2);
     const Result fromAccess = run(access, 3);
-    if (namedColumns) EXPECT_EQ(fromAccess.names, fromPostgres.names);
-    EXPECT_EQ(fromAccess.names.size(), fromPostgres.names.size());
-    EXPECT_EQ(fromAccess.rows, fromPostgres.rows);
-    EXPECT_FALSE(fromPostgres.rows.empty()) << "a comparison of nothing";
+    const std::string statement = text(Query(3));
+    if (fromPostgres.rows.empty()) return ::testing::AssertionFailure() << "a comparison of nothing: " << statement;
+    if (fromAccess.names.size() != fromPostgres.names.size() ||
+        (namedColumns && fromAccess.names != fromPostgres.names))
+      return ::testing::AssertionFailure() << "other fields from Access than from PostgreSQL: " << statement;
+    if (fromAccess.rows != fromPostgres.rows) {
+      const auto differ = std::mismatch(fromAccess.rows.begin(), fromAccess.rows.end(), fromPostgres.rows.begin(),
+                                        fromPostgres.rows.end());
+      auto shown = [](const auto& at, const auto& end) {
+        std::string row;
+        if (at == end) return std::string("(no row)");
+        for (const std::string& v : *at) row += (row.empty() ? "" : " | ") + v;
+        return row;
+      };
+      return ::testing::AssertionFailure()
+             << "other rows from Access (" << fromAccess.rows.size() << ") than from PostgreSQL ("
+             << fromPostgres.rows.size() << ") for " << statement
+             << "\n  first to differ, Access:     " << shown(differ.first, fromAccess.rows.end())
+             << "\n  first to differ, PostgreSQL: " << shown(differ.second, fromPostgres.rows.end());
+    }
+    return ::testing::AssertionSuccess();
   }
 
   TestFolder folder{"k30418-parity"};
@@ -136,10 +161,10 @@ TEST_F(AccessParity, TheAnswersQueryGivesTheSameRowsInTheSameOrder) {
     shape.startTransId = c.start;
     shape.endTransId = c.end;
     shape.currentVarId = c.ids;
-    Compare([](const SourceQueryText& q) { return q.AnswersQuery(); }, 0);
+    EXPECT_TRUE(SameOnBoth([](const SourceQueryText& q) { return q.AnswersQuery(); }, 0));
     if (c.end != -1) {
       shape.bindTransIds = true;
-      Compare([](const SourceQueryText& q) { return q.AnswersQuery(); }, 0, {c.start, c.end});
+      EXPECT_TRUE(SameOnBoth([](const SourceQueryText& q) { return q.AnswersQuery(); }, 0, {c.start, c.end}));
       shape.bindTransIds = false;
     }
   }
@@ -147,7 +172,7 @@ TEST_F(AccessParity, TheAnswersQueryGivesTheSameRowsInTheSameOrder) {
   shape.currentVarId = "ALL";
   shape.startDate = core::Date::FromParts(2024, 3, 5);
   shape.endDate = core::Date::FromParts(2024, 3, 8, 12, 0, 0);
-  Compare([](const SourceQueryText& q) { return q.AnswersQuery(); }, 8);  // ordered by Trans_Date
+  EXPECT_TRUE(SameOnBoth([](const SourceQueryText& q) { return q.AnswersQuery(); }, 8));  // ordered by Trans_Date
 }
 
 TEST_F(AccessParity, TheNotesQueryAndTheReadersOwnStatementsGiveTheSameRows) {
@@ -155,18 +180,21 @@ TEST_F(AccessParity, TheNotesQueryAndTheReadersOwnStatementsGiveTheSameRows) {
     SCOPED_TRACE(start);
     shape.startTransId = start;
     shape.notesUpTo = -1;
-    Compare([](const SourceQueryText& q) { return q.LogNotesQuery(); }, 0);
+    EXPECT_TRUE(SameOnBoth([](const SourceQueryText& q) { return q.LogNotesQuery(); }, 0));
     shape.notesUpTo = 12;
-    Compare([](const SourceQueryText& q) { return q.LogNotesQuery(); }, 0);
+    EXPECT_TRUE(SameOnBoth([](const SourceQueryText& q) { return q.LogNotesQuery(); }, 0));
     shape.bindTransIds = true;
-    Compare([](const SourceQueryText& q) { return q.LogNotesQuery(); }, 0, {start, 12});
+    EXPECT_TRUE(SameOnBoth([](const SourceQueryText& q) { return q.LogNotesQuery(); }, 0, {start, 12}));
     shape.bindTransIds = false;
   }
-  Compare([](const SourceQueryText&) { return "SELECT MAX(ID) FROM Tbl_Transaction_PDA"; }, -1, {}, false);
-  Compare([](const SourceQueryText&) { return "SELECT ID FROM Tbl_Transaction_PDA WHERE ID > ? AND ID <= ? ORDER BY ID"; },
-          -1, {3, 11});
-  Compare([](const SourceQueryText&) { return "SELECT MIN(ID) FROM Tbl_Transaction_PDA WHERE ID > ?"; }, -1, {9}, false);
-  Compare([](const SourceQueryText&) { return "SELECT 1"; }, -1, {}, false);
+  EXPECT_TRUE(
+      SameOnBoth([](const SourceQueryText&) { return "SELECT MAX(ID) FROM Tbl_Transaction_PDA"; }, -1, {}, false));
+  EXPECT_TRUE(SameOnBoth(
+      [](const SourceQueryText&) { return "SELECT ID FROM Tbl_Transaction_PDA WHERE ID > ? AND ID <= ? ORDER BY ID"; },
+      -1, {3, 11}));
+  EXPECT_TRUE(SameOnBoth([](const SourceQueryText&) { return "SELECT MIN(ID) FROM Tbl_Transaction_PDA WHERE ID > ?"; },
+                         -1, {9}, false));
+  EXPECT_TRUE(SameOnBoth([](const SourceQueryText&) { return "SELECT 1"; }, -1, {}, false));
 }
 
 // Through the reader itself, as the import and the source test window use it: every field of
@@ -201,7 +229,8 @@ TEST_F(AccessParity, TheReaderMakesTheSameRecords) {
     SortTies(out, queryType == 1 ? 8 : 0);
     return out;
   };
-  for (const auto& [notes, type] : {std::pair{false, std::int16_t{0}}, {false, std::int16_t{1}}, {true, std::int16_t{0}}}) {
+  for (const auto& [notes, type] :
+       {std::pair{false, std::int16_t{0}}, {false, std::int16_t{1}}, {true, std::int16_t{0}}}) {
     SCOPED_TRACE(std::string(notes ? "notes" : "answers") + " by " + (type ? "date" : "id"));
     const auto fromPostgres = records(false, notes, type);
     const auto fromAccess = records(true, notes, type);
