@@ -3,7 +3,6 @@
 // imports, logs and saves its files in the folder, while it cannot change the program, its help
 // pages or the unit that root installs; an update (`cmake --install` again) keeps that.
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,12 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs a shell command with its output in a file; its exit status and that output.
-std::pair<int, std::string> RunCommand(const std::string& command, const fs::path& output) {
-  const int status = std::system((command + " >'" + output.string() + "' 2>&1").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(output)};
-}
 
 // The indented command blocks of the README's section that starts with heading, in order.
 std::vector<std::string> ReadmeBlocks(const std::string& heading) {
@@ -96,7 +89,7 @@ class Installation : public servicerun::ProgramFolder {
     if (::geteuid() == 0) {
       service_.reset();
       if (!account_.empty()) {
-        RunCommand("userdel '" + account_ + "'; groupdel '" + account_ + "'", root_ / "userdel.log");
+        testsupport::RunCommand("userdel '" + account_ + "'; groupdel '" + account_ + "'", root_ / "userdel.log");
       }
       std::error_code ec;
       fs::remove_all(root_, ec);
@@ -105,8 +98,8 @@ class Installation : public servicerun::ProgramFolder {
   }
 
   void Install() {
-    const auto [status, log] =
-        RunCommand("cmake --install '" K30418_BINARY_DIR "' --prefix '" + prefix_.string() + "'", root_ / "install.log");
+    const auto [status, log] = testsupport::RunCommand(
+        "cmake --install '" K30418_BINARY_DIR "' --prefix '" + prefix_.string() + "'", root_ / "install.log");
     ASSERT_EQ(status, 0) << log;
   }
 
@@ -122,7 +115,8 @@ class Installation : public servicerun::ProgramFolder {
   void RunAsRoot(const std::string& block, const std::string& name) {
     const fs::path script = root_ / (name + ".sh");
     std::ofstream(script) << ForThisInstallation(block);
-    const auto [status, log] = RunCommand("bash -euo pipefail '" + script.string() + "'", root_ / (name + ".log"));
+    const auto [status, log] =
+        testsupport::RunCommand("bash -euo pipefail '" + script.string() + "'", root_ / (name + ".log"));
     ASSERT_EQ(status, 0) << ReadFile(script) << log;
   }
 
@@ -133,8 +127,7 @@ class Installation : public servicerun::ProgramFolder {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
-      if (::setgroups(0, nullptr) != 0 || ::setgid(account_gid_) != 0 || ::setuid(account_uid_) != 0) ::_exit(126);
-      ::umask(077);
+      if (!testsupport::BecomeAccount({account_uid_, account_gid_})) ::_exit(126);
       std::string out;
       for (const std::string& line : attempt()) out += line + "\n";
       (void)!::write(fds[1], out.data(), out.size());
