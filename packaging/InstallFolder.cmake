@@ -28,9 +28,11 @@ endfunction()
 # nothing was changed) in the caller's scope.
 function(k30418_install_begin folder)
   set(K30418_FOLDER_MODE "" PARENT_SCOPE)
-  if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
+  if(NOT IS_DIRECTORY "${folder}")
     return()
   endif()
+  # Through a link at its place (to a folder on another disk, say), the folder it names.
+  file(REAL_PATH "${folder}" folder)
   execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND stat -c %a "${folder}" OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
   # The last two digits are the group's and the others' rights; 2, 3, 6 and 7 hold the write bit.
