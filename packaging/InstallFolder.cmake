@@ -14,23 +14,16 @@
 # The names the installation writes at the top of the folder.
 set(K30418_INSTALLED_NAMES k30418 k30418.service help)
 
-function(k30418_owner path out)
-  execute_process(COMMAND stat -c %u "${path}" OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE failed)
-  if(failed)
-    set(uid "")
-  endif()
-  set(${out} "${uid}" PARENT_SCOPE)
-endfunction()
-
 # Closes the folder to every writer but its owner and clears the installed names of entries
 # that are not the installer's. Sets K30418_FOLDER_MODE (the mode to give back, empty when
 # nothing was changed) in the caller's scope.
 function(k30418_install_begin folder)
   set(K30418_FOLDER_MODE "" PARENT_SCOPE)
-  if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
+  if(NOT IS_DIRECTORY "${folder}")
     return()
   endif()
+  # Through a link at its place (to a folder on another disk, say), the folder it names.
+  file(REAL_PATH "${folder}" folder)
   execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND stat -c %a "${folder}" OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
   # The last two digits are the group's and the others' rights; 2, 3, 6 and 7 hold the write bit.
@@ -48,7 +41,7 @@ function(k30418_install_begin folder)
       message(STATUS "Removing the link ${path}")
       file(REMOVE "${path}")
     elseif(EXISTS "${path}")
-      k30418_owner("${path}" owner)
+      execute_process(COMMAND stat -c %u "${path}" OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE)
       if(NOT owner STREQUAL me)
         message(STATUS "Removing ${path}: it belongs to user ${owner}, not to the installer")
         file(REMOVE_RECURSE "${path}")

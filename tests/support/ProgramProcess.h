@@ -1,7 +1,7 @@
 #pragma once
 
 // A copy of the built program started in a folder of its own, as the service host (or a user)
-// starts it, for the tests that run the whole program.
+// starts it, for the tests that run the whole program (and the shell commands that install it).
 
 #include <fcntl.h>
 #include <grp.h>
@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/xml/FileTestKit.h"
@@ -31,6 +33,20 @@ struct Account {
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
+// Makes the calling process the account (for a child between fork and exec, or one that tries
+// what the account may do); false when the system refuses the switch.
+inline bool BecomeAccount(const Account& account) {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0) return false;
+  ::umask(account.umask);
+  for (const auto& [name, value] : account.environment) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+  return true;
+}
+
 // One started program (<folder>/k30418 with args, run in folder); killed (and reaped) when the object goes, unless it
 // has ended already.
 class Process {
@@ -44,16 +60,7 @@ class Process {
     if (pid_ != 0) return;
     const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (err < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    if (account) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(account->gid) != 0 || ::setuid(account->uid) != 0) ::_exit(126);
-      ::umask(account->umask);
-      for (const auto& [name, value] : account->environment) {
-        if (value)
-          ::setenv(name.c_str(), value->c_str(), 1);
-        else
-          ::unsetenv(name.c_str());
-      }
-    }
+    if (account && !BecomeAccount(*account)) ::_exit(126);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
@@ -107,6 +114,13 @@ class Process {
   bool ended_ = false;
   int status_ = 0;
 };
+
+// Runs a shell command with its output (standard output and error) in a file; its exit status
+// (-1 when it did not exit) and that output.
+inline std::pair<int, std::string> RunCommand(const std::string& command, const std::filesystem::path& output) {
+  const int status = std::system((command + " >'" + output.string() + "' 2>&1").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(output)};
+}
 
 // "exited with status 0", "killed by signal 15": a wait status as a test message says it.
 inline std::string Describe(int status) {

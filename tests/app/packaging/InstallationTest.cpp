@@ -3,7 +3,6 @@
 // imports, logs and saves its files in the folder, while it cannot change the program, its help
 // pages or the unit that root installs; an update (`cmake --install` again) keeps that.
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,12 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs a shell command with its output in a file; its exit status and that output.
-std::pair<int, std::string> RunCommand(const std::string& command, const fs::path& output) {
-  const int status = std::system((command + " >'" + output.string() + "' 2>&1").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(output)};
-}
 
 // The indented command blocks of the README's section that starts with heading, in order.
 std::vector<std::string> ReadmeBlocks(const std::string& heading) {
@@ -96,7 +89,7 @@ class Installation : public servicerun::ProgramFolder {
     if (::geteuid() == 0) {
       service_.reset();
       if (!account_.empty()) {
-        RunCommand("userdel '" + account_ + "'; groupdel '" + account_ + "'", root_ / "userdel.log");
+        testsupport::RunCommand("userdel '" + account_ + "'; groupdel '" + account_ + "'", root_ / "userdel.log");
       }
       std::error_code ec;
       fs::remove_all(root_, ec);
@@ -105,8 +98,8 @@ class Installation : public servicerun::ProgramFolder {
   }
 
   void Install() {
-    const auto [status, log] =
-        RunCommand("cmake --install '" K30418_BINARY_DIR "' --prefix '" + prefix_.string() + "'", root_ / "install.log");
+    const auto [status, log] = testsupport::RunCommand(
+        "cmake --install '" K30418_BINARY_DIR "' --prefix '" + prefix_.string() + "'", root_ / "install.log");
     ASSERT_EQ(status, 0) << log;
   }
 
@@ -119,10 +112,27 @@ class Installation : public servicerun::ProgramFolder {
     return std::regex_replace(block, std::regex(R"((^|[\s:])k30418(?=$|[\s:]))"), "$1" + account_);
   }
 
+  // The account the README's first steps make, as root: its user and group ids.
+  void MakeTheAccount(const std::string& block) {
+    RunAsRoot(block, "account-and-folder");
+    const struct passwd* pw = ::getpwnam(account_.c_str());
+    ASSERT_NE(pw, nullptr) << "the README's steps made no account " << account_;
+    account_uid_ = pw->pw_uid;
+    account_gid_ = pw->pw_gid;
+    ASSERT_NE(account_uid_, 0u);
+  }
+
+  // The unit and the help as an installation arranged the earlier way left them: the account's.
+  void GiveTheUnitAndHelpToTheAccount() {
+    for (const fs::path& p : {prefix_ / "k30418.service", prefix_ / "help", prefix_ / "help" / "12036.html"})
+      ASSERT_EQ(::chown(p.c_str(), account_uid_, account_gid_), 0) << p;
+  }
+
   void RunAsRoot(const std::string& block, const std::string& name) {
     const fs::path script = root_ / (name + ".sh");
     std::ofstream(script) << ForThisInstallation(block);
-    const auto [status, log] = RunCommand("bash -euo pipefail '" + script.string() + "'", root_ / (name + ".log"));
+    const auto [status, log] =
+        testsupport::RunCommand("bash -euo pipefail '" + script.string() + "'", root_ / (name + ".log"));
     ASSERT_EQ(status, 0) << ReadFile(script) << log;
   }
 
@@ -133,8 +143,7 @@ class Installation : public servicerun::ProgramFolder {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
-      if (::setgroups(0, nullptr) != 0 || ::setgid(account_gid_) != 0 || ::setuid(account_uid_) != 0) ::_exit(126);
-      ::umask(077);
+      if (!testsupport::BecomeAccount({account_uid_, account_gid_})) ::_exit(126);
       std::string out;
       for (const std::string& line : attempt()) out += line + "\n";
       (void)!::write(fds[1], out.data(), out.size());
@@ -233,7 +242,7 @@ class Installation : public servicerun::ProgramFolder {
 
   // The program, the help and the unit: root's, and writable by root alone.
   void ExpectRootsFiles() {
-    const Owned folder = OwnerOf(prefix_);
+    const Owned folder = OwnerOf(fs::canonical(prefix_));
     EXPECT_EQ(folder, (Owned{0, account_gid_, 01775})) << Describe(folder);
     std::vector<fs::path> files = {prefix_ / "k30418", prefix_ / "k30418.service", prefix_ / "help"};
     for (const auto& e : fs::directory_iterator(prefix_ / "help")) files.push_back(e.path());
@@ -258,13 +267,9 @@ TEST_F(Installation, TheServiceAccountWritesItsOwnFilesAndCannotChangeTheProgram
   ASSERT_GE(blocks.size(), 3u);
   ASSERT_NE(blocks[0].find("useradd"), std::string::npos) << blocks[0];
   ASSERT_NE(blocks[1].find("LASTIDIMPORTED=0"), std::string::npos) << blocks[1];
-  RunAsRoot(blocks[0], "account-and-folder");
+  MakeTheAccount(blocks[0]);
+  if (HasFatalFailure()) return;
   RunAsRoot(blocks[1], "starting-id");
-  const struct passwd* pw = ::getpwnam(account_.c_str());
-  ASSERT_NE(pw, nullptr) << "the README's steps made no account " << account_;
-  account_uid_ = pw->pw_uid;
-  account_gid_ = pw->pw_gid;
-  ASSERT_NE(account_uid_, 0u);
 
   // Configured by root and handed over, as the README says.
   WriteConfiguration(prefix_);
@@ -304,8 +309,8 @@ TEST_F(Installation, TheServiceAccountWritesItsOwnFilesAndCannotChangeTheProgram
   // An update, and a second run: the late transaction is imported, every file of the account's is
   // saved again over the one before, and root's stay root's. The unit and the help as an earlier
   // arrangement left them, the account's, are given back to root.
-  for (const fs::path& p : {prefix_ / "k30418.service", prefix_ / "help", prefix_ / "help" / "12036.html"})
-    ASSERT_EQ(::chown(p.c_str(), account_uid_, account_gid_), 0) << p;
+  GiveTheUnitAndHelpToTheAccount();
+  if (HasFatalFailure()) return;
   Install();
   ExpectRootsFiles();
   ASSERT_TRUE(deraRed_.Exec(
@@ -327,6 +332,26 @@ TEST_F(Installation, TheServiceAccountWritesItsOwnFilesAndCannotChangeTheProgram
   platform::db::Recordset rs;
   rs.Open("SELECT count(*) FROM datatbl WHERE varid = 51", cnn);
   EXPECT_EQ(rs.Fields(0).Value().Text(), "5");
+}
+
+// The folder reached through a link (/opt/k30418 a link to a folder on a larger disk, say): the
+// README's steps arrange the folder the link names, and an update gives root the program, the
+// help and the unit there all the same.
+TEST_F(Installation, AnUpdateThroughALinkAtTheFolderKeepsTheProgramHelpAndUnitRoots) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, prefix_);
+  Install();
+  const std::vector<std::string> blocks = ReadmeBlocks("### As a systemd service");
+  ASSERT_FALSE(blocks.empty());
+  MakeTheAccount(blocks[0]);
+  if (HasFatalFailure()) return;
+  GiveTheUnitAndHelpToTheAccount();
+  if (HasFatalFailure()) return;
+  Install();
+  EXPECT_TRUE(fs::is_symlink(prefix_));
+  ExpectRootsFiles();
+  EXPECT_EQ(ChangesTheAccountCanMake(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 // unprivileged account inside systemd's sandbox, no restart on a configuration it cannot use,
 // and accepted by systemd-analyze verify.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -13,16 +10,11 @@
 
 #include "app/startup/ExitStatus.h"
 #include "platform/xml/FileTestKit.h"
+#include "support/ProgramProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs a shell command with its output in a file; its exit status and that output.
-std::pair<int, std::string> RunCommand(const std::string& command, const fs::path& output) {
-  const int status = std::system((command + " >'" + output.string() + "' 2>&1").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(output)};
-}
 
 // The unit's settings, name to value (a name met twice keeps its last value).
 std::map<std::string, std::string> Settings(const std::string& unit) {
@@ -45,7 +37,7 @@ class ServiceUnit : public ::testing::Test {
 }  // namespace
 
 TEST_F(ServiceUnit, TheInstalledUnitRunsTheProgramSandboxedAndPassesVerify) {
-  const auto [installed, installLog] = RunCommand(
+  const auto [installed, installLog] = testsupport::RunCommand(
       "cmake --install '" K30418_BINARY_DIR "' --prefix '" + prefix_.string() + "'", prefix_ / "install.log");
   ASSERT_EQ(installed, 0) << installLog;
   ASSERT_TRUE(fs::exists(prefix_ / "k30418"));
@@ -75,8 +67,8 @@ TEST_F(ServiceUnit, TheInstalledUnitRunsTheProgramSandboxedAndPassesVerify) {
     EXPECT_EQ(s.at(name), value) << name;
   }
 
-  const auto [verified, verifyLog] =
-      RunCommand("systemd-analyze verify '" + (prefix_ / "k30418.service").string() + "'", prefix_ / "verify.log");
+  const auto [verified, verifyLog] = testsupport::RunCommand(
+      "systemd-analyze verify '" + (prefix_ / "k30418.service").string() + "'", prefix_ / "verify.log");
   EXPECT_EQ(verified, 0) << verifyLog;
   EXPECT_EQ(verifyLog.find("k30418.service"), std::string::npos) << verifyLog;
 }

@@ -75,15 +75,11 @@ TEST_F(FolderFailure, AFullDiskIsToldOnStandardErrorAndTheIdHoldsUntilThereIsRoo
       "answer1, question_id2, answer2) VALUES "
       "(1, 1, 5, '2026-12-01', '1899-12-30 08:15:00', 'JSMITH', NULL, 1, '6.42', 2, '61.3'),"
       "(2, 1, 5, '2026-12-02', '1899-12-30 14:40:00', 'AMILLER', NULL, 1, '6.55', 2, '62.0')"));
-  WriteConfiguration(folder);
   // A run each minute, and every trace in the log: more than the page the old handle file frees
   // when it is removed.
-  std::string config = ReadFile(folder / "k30418.xml");
-  config.replace(config.find("<LOG_VERBOSITY>1<"), 17, "<LOG_VERBOSITY>9<");
-  config.replace(config.find("<OPTIONS>"), 9,
-                 "<OPTIONS><AUTOMATED_IMPORT><SCHEDULE><MINUTELY>YES</MINUTELY><MINUTELY_MINUTE>1</MINUTELY_MINUTE>"
-                 "</SCHEDULE></AUTOMATED_IMPORT>");
-  std::ofstream(folder / "k30418.xml", std::ios::binary | std::ios::trunc) << config;
+  optionsXml_ = servicerun::kEveryMinute;
+  logVerbosity_ = 9;
+  WriteConfiguration(folder);
   // Removing the old handle file frees a page; the id's save must need more than that.
   std::ofstream(folder / "DeraRed.ini", std::ios::binary) << "NOTE=" << std::string(12000, 'n')
                                                           << "\r\nLASTIDIMPORTED=0\r\n";

@@ -162,19 +162,12 @@ TEST_F(OwnFiles, ADeraRedIniWithoutAReadableIdIsToldOnStandardError) {
   }
 }
 
-// The minute schedule, for the tests of one service over several runs.
-constexpr const char* kEveryMinute =
-    "<OPTIONS><AUTOMATED_IMPORT><SCHEDULE><MINUTELY>YES</MINUTELY><MINUTELY_MINUTE>1</MINUTELY_MINUTE>"
-    "</SCHEDULE></AUTOMATED_IMPORT>";
-
 // One service process, two scheduled runs, a FIFO at DeraRed.ini all the while: each run's log
 // has the reason, standard error has it once.
 TEST_F(OwnFiles, AFifoAtDeraRedIniIsToldOnStandardErrorOnceOverTheRunsOfOneService) {
   DesignateCollector();
+  optionsXml_ = servicerun::kEveryMinute;
   WriteConfiguration();
-  std::string config = ReadFile(folder_ / "k30418.xml");
-  config.replace(config.find("<OPTIONS>"), 9, kEveryMinute);
-  std::ofstream(folder_ / "k30418.xml", std::ios::binary | std::ios::trunc) << config;
   const fs::path ini = folder_ / "DeraRed.ini";
   fs::remove(ini);
   ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
@@ -204,12 +197,12 @@ TEST_F(OwnFiles, APasswordInTheCustomizationsIsInNoLineAtVerbosityNine) {
   ASSERT_TRUE(deraRed_.Exec(
       "INSERT INTO tbl_transaction_pda (id, route_id, point_id, trans_date, trans_time, guard, notes, question_id1, "
       "answer1) VALUES (1, 1, 5, '2026-12-01', '1899-12-30 08:15:00', 'JSMITH', NULL, 1, '6.42')"));
+  logVerbosity_ = 9;
   WriteConfiguration();
   const std::string password = testsupport::TestDatabase::KrymPassword();
   ASSERT_GE(password.size(), 4u);
   const std::string pqopt = "pqopt={password=" + password + " sslmode=disable};";
   std::string config = ReadFile(folder_ / "k30418.xml");
-  config.replace(config.find("<LOG_VERBOSITY>1<"), 17, "<LOG_VERBOSITY>9<");
   for (const char* key : {"<SOURCECUSTOMIZATION>", "<VORNKRYM_CONNECTION_CUSTOMIZATIONS>"})
     config.insert(config.find(key) + std::string(key).size(), pqopt);
   std::ofstream(folder_ / "k30418.xml", std::ios::binary | std::ios::trunc) << config;

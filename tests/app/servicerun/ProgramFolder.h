@@ -37,6 +37,12 @@ using Clock = std::chrono::steady_clock;
 // never rests on it (a wait that the program is to cut short is made far longer than this).
 inline constexpr std::chrono::seconds kEndLimit{120};
 
+// The options of a service that runs an import every minute, for the tests of one service over
+// several runs.
+inline constexpr const char* kEveryMinute =
+    "<AUTOMATED_IMPORT><SCHEDULE><MINUTELY>YES</MINUTELY><MINUTELY_MINUTE>1</MINUTELY_MINUTE></SCHEDULE>"
+    "</AUTOMATED_IMPORT>";
+
 // A TCP port on 127.0.0.1 where nothing listens: a database there refuses every connection.
 inline int ClosedPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -105,8 +111,8 @@ class ProgramFolder : public ::testing::Test {
     const std::string sourcePort = "Port=" + std::to_string(deraRedPort ? deraRedPort : db_.port) + ";CommLog=0;Debug=0;";
     std::ofstream(folder / "k30418.xml")
         << "<?xml version=\"1.0\"?>\n<qalconfigurationxml><spec version=\"1\" encrypted=\"False\"/><data>"
-        << "<OPTIONS><LOG_VERBOSITY>1</LOG_VERBOSITY><NOIU><LIMITFACILITY>" << facility_.Name()
-        << "</LIMITFACILITY></NOIU></OPTIONS>"
+        << "<OPTIONS>" << optionsXml_ << "<LOG_VERBOSITY>" << logVerbosity_ << "</LOG_VERBOSITY><NOIU><LIMITFACILITY>"
+        << facility_.Name() << "</LIMITFACILITY></NOIU></OPTIONS>"
         << "<VORNKRYM><VORNKRYM_CONNECTION_DBTYPE>2</VORNKRYM_CONNECTION_DBTYPE>"
         << "<VORNKRYM_CONNECTION_PROVIDER>PostgreSQL Unicode</VORNKRYM_CONNECTION_PROVIDER>"
         << "<VORNKRYM_CONNECTION_DATASOURCE>" << db_.host << "</VORNKRYM_CONNECTION_DATASOURCE>"
@@ -210,6 +216,8 @@ class ProgramFolder : public ::testing::Test {
   int collector_ = 0;
   fs::path folder_;
   std::string vornKrymXml_;  // more of the Krym connection's part, as it is
+  std::string optionsXml_;   // more of the options, as it is (kEveryMinute, say)
+  int logVerbosity_ = 1;
 
  private:
   std::vector<fs::path> folders_;

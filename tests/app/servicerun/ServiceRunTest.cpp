@@ -76,12 +76,8 @@ TEST_F(ServiceRun, TestModeWritesNothingIntoKrymAndSavesNothing) {
       "answer1, question_id2, answer2) VALUES "
       "(1, 1, 5, '2026-12-01', '1899-12-30 08:15:00', 'JSMITH', 'Valve sticks', 1, '6.42', 2, '61.3'),"
       "(3, 1, 5, '2026-12-02', '1899-12-30 14:40:00', 'AMILLER', NULL, 1, '6.55', 2, '62.0')"));
+  optionsXml_ = "<AUTOMATED_IMPORT><REAL_OPERATION_MODE>NO</REAL_OPERATION_MODE></AUTOMATED_IMPORT>";
   WriteConfiguration();
-  std::string xml = ReadFile(folder_ / "k30418.xml");
-  const std::string options = "<OPTIONS>";
-  xml.insert(xml.find(options) + options.size(),
-             "<AUTOMATED_IMPORT><REAL_OPERATION_MODE>NO</REAL_OPERATION_MODE></AUTOMATED_IMPORT>");
-  std::ofstream(folder_ / "k30418.xml") << xml;
   const std::string iniBefore = ReadFile(folder_ / "DeraRed.ini");
 
   auto& service = StartService();
