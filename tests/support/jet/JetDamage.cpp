@@ -77,6 +77,13 @@ void SetPageOwner(const std::string& path, std::uint32_t page, std::uint32_t own
   moved.Save();
 }
 
+void SetRowOffset(const std::string& path, std::uint32_t page, std::uint32_t row, std::uint16_t value,
+                  std::uint32_t pageSize) {
+  PageInPlace patched(path, page, pageSize);
+  PutU16(patched.Bytes() + patched.Spec().RowOffsetAt(row), value);
+  patched.Save();
+}
+
 void TruncateFile(const std::string& path, std::uint64_t size) { std::filesystem::resize_file(path, size); }
 
 void BreakLongValueChain(const std::string& path, const JetFileLayout& layout, const std::string& table) {
