@@ -12,6 +12,7 @@
 #include "support/jet/JetFormatSpec.h"
 #include "support/jet/JetHeaderPage.h"
 #include "support/jet/JetRc4.h"
+#include "support/jet/JetRowPage.h"
 
 namespace jettest {
 
@@ -76,6 +77,13 @@ void SetPageOwner(const std::string& path, std::uint32_t page, std::uint32_t own
   moved.Save();
 }
 
+void SetRowOffset(const std::string& path, std::uint32_t page, std::uint32_t row, std::uint16_t value,
+                  std::uint32_t pageSize) {
+  PageInPlace patched(path, page, pageSize);
+  PutU16(patched.Bytes() + patched.Spec().RowOffsetAt(row), value);
+  patched.Save();
+}
+
 void TruncateFile(const std::string& path, std::uint64_t size) { std::filesystem::resize_file(path, size); }
 
 void BreakLongValueChain(const std::string& path, const JetFileLayout& layout, const std::string& table) {
@@ -84,8 +92,7 @@ void BreakLongValueChain(const std::string& path, const JetFileLayout& layout, c
     if (written.longValueChains.empty()) throw std::runtime_error("table " + table + " has no chained long value");
     const std::uint32_t first = written.longValueChains.front();
     PageInPlace page(path, first >> 8, layout.pageSize);
-    const std::uint32_t slot = page.Spec().DataHeader() + 2 * (first & 0xff);
-    PutU32(page.Bytes() + (GetU16(page.Bytes() + slot) & 0x1fff), 0);
+    PutU32(JetRowPage::RowIn(page.Bytes(), page.Spec(), first & 0xff), 0);
     page.Save();
     return;
   }

@@ -116,6 +116,10 @@ void TearPage(const std::string& path, std::uint32_t page, std::uint32_t pageSiz
 // The page's owner field (bytes 4 to 7: the definition page of the table a data page
 // belongs to) becomes owner.
 void SetPageOwner(const std::string& path, std::uint32_t page, std::uint32_t owner, std::uint32_t pageSize = 4096);
+// The offset of row on a data page (where the row begins, with the deleted and overflow
+// flags above it) becomes value.
+void SetRowOffset(const std::string& path, std::uint32_t page, std::uint32_t row, std::uint16_t value,
+                  std::uint32_t pageSize = 4096);
 // The file is cut (or grown with zeros) to size bytes: cut inside a page, the page is short.
 void TruncateFile(const std::string& path, std::uint64_t size);
 // The table's first long value stored over several pages (its longValueChains' first)

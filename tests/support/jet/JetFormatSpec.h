@@ -21,6 +21,8 @@ struct JetFormatSpec {
   bool Jet3() const { return format == JetFormat::Jet3; }
   // The header of a data page up to its first row offset.
   std::uint32_t DataHeader() const { return rowCountOffset + 2; }
+  // Where a data page keeps the offset (with its flags) of one of its rows.
+  std::uint32_t RowOffsetAt(std::uint32_t row) const { return DataHeader() + 2 * row; }
   // The largest row one data page holds.
   std::uint32_t MaxRowSize() const { return pageSize - DataHeader() - 2; }
 

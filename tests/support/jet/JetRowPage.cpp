@@ -28,16 +28,15 @@ std::uint32_t JetRowPage::Add(const void* bytes, std::size_t size, std::uint16_t
   end_ -= static_cast<std::uint32_t>(size);
   std::uint8_t* page = file_.Page(page_);
   std::memcpy(page + end_, bytes, size);
-  PutU16(page + spec_.DataHeader() + 2 * rows_, end_ | flags);
+  PutU16(page + spec_.RowOffsetAt(rows_), end_ | flags);
   ++rows_;
   PutU16(page + spec_.rowCountOffset, rows_);
   PutU16(page + 2, end_ - spec_.DataHeader() - 2 * rows_);
   return rows_ - 1;
 }
 
-std::uint8_t* JetRowPage::RowIn(JetPageFile& file, const JetFormatSpec& spec, std::uint32_t page, std::uint32_t row) {
-  std::uint8_t* bytes = file.Page(page);
-  return bytes + (GetU16(bytes + spec.DataHeader() + 2 * row) & 0x1fff);
+std::uint8_t* JetRowPage::RowIn(std::uint8_t* page, const JetFormatSpec& spec, std::uint32_t row) {
+  return page + (GetU16(page + spec.RowOffsetAt(row)) & 0x1fff);
 }
 
 }  // namespace jettest

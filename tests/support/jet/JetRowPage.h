@@ -29,10 +29,8 @@ class JetRowPage {
   bool Fits(std::size_t size) const;
   // Adds the row and returns its number on the page.
   std::uint32_t Add(const void* bytes, std::size_t size, std::uint16_t flags = 0);
-  // The bytes of a row added before, to patch in place.
-  std::uint8_t* Row(std::uint32_t row) { return RowIn(file_, spec_, page_, row); }
-  // The bytes of row on any row page of file.
-  static std::uint8_t* RowIn(JetPageFile& file, const JetFormatSpec& spec, std::uint32_t page, std::uint32_t row);
+  // The bytes of row on a row page (page: the page's first byte), to patch in place.
+  static std::uint8_t* RowIn(std::uint8_t* page, const JetFormatSpec& spec, std::uint32_t row);
 
  private:
   JetPageFile& file_;

@@ -63,7 +63,7 @@ void JetTableWriter::Finish(const std::function<std::uint32_t(const std::string&
   if (!moved_.empty()) NewDataPage();
   for (const Moved& moved : moved_) {
     const auto [page, slot] = Put(moved.row, kRowDeleted);
-    PutU32(JetRowPage::RowIn(file_, spec_, moved.page, moved.slot), PageRow(page, slot));
+    PutU32(JetRowPage::RowIn(file_.Page(moved.page), spec_, moved.slot), PageRow(page, slot));
   }
   moved_.clear();
 

@@ -9,7 +9,6 @@ namespace platform::db::access {
 // Where a column's value sits in a row, as the table definition says.
 struct MdbColumnLayout {
   MdbColumn column;               // the name, kind and declared size callers see
-  std::uint8_t type = 0;          // the Jet type code
   std::uint16_t number = 0;       // the column's bit in a row's null mask
   bool fixed = false;             // stored among the fixed-length columns
   std::uint16_t fixedOffset = 0;  // from the end of the row's column count

@@ -1,8 +1,8 @@
 #include "platform/db/access/MdbFile.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
+#include "core/Text.h"
 #include "platform/db/access/MdbDamage.h"
 #include "platform/db/access/MdbLibrary.h"
 #include "platform/db/access/MdbPageFile.h"
@@ -25,8 +25,6 @@ struct MdbHandleClose {
   void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
 };
 
-bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
-
 }  // namespace
 
 struct MdbFile::State {
@@ -46,7 +44,7 @@ struct MdbFile::State {
 
   const Table& Find(const std::string& name) const {
     for (const Table& t : tables) {
-      if (SameName(t.name, name)) return t;
+      if (core::EqualsIgnoreCase(t.name, name)) return t;
     }
     throw MdbError(MdbProblem::NoTable, "The Access file \"" + file->Path() + "\" has no table " + name + ".");
   }
@@ -64,7 +62,7 @@ void MdbFile::State::ReadCatalog() {
     for (int k = 0; k < 4; ++k) {
       at[k] = wanted.size();
       for (std::size_t i = 0; i < definition.Columns().size(); ++i) {
-        if (SameName(definition.Columns()[i].column.name, needed[k])) at[k] = i;
+        if (core::EqualsIgnoreCase(definition.Columns()[i].column.name, needed[k])) at[k] = i;
       }
       if (at[k] == wanted.size()) throw MdbDamage(kCatalogPage, std::string("the catalog has no column ") + needed[k]);
       wanted[at[k]] = true;

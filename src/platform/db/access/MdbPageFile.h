@@ -24,7 +24,6 @@ class MdbPageFile {
   const MdbHeader& Header() const { return header_; }
   const MdbLayout& Layout() const { return header_.layout; }
   const MdbFileStamp& Stamp() const { return stamp_; }
-  int Descriptor() const { return fd_.get(); }
 
   // Reads the whole page into buffer (sized to the page). Throws MdbDamage when the file ends
   // before the page does, MdbError Unreadable when the system cannot read it.

@@ -192,7 +192,6 @@ void MdbTableDefinition::Load() {
     layout.column.kind = KindOf(c->col_type);
     layout.column.autoNumber = c->is_long_auto != 0 && layout.column.kind == MdbColumnKind::Long;
     if (layout.column.kind == MdbColumnKind::Text) layout.column.size = jet3 ? c->col_size : c->col_size / 2;
-    layout.type = static_cast<std::uint8_t>(c->col_type);
     layout.number = static_cast<std::uint16_t>(c->col_num);
     layout.fixed = c->is_fixed != 0;
     layout.fixedOffset = static_cast<std::uint16_t>(c->fixed_offset);

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/Date.h"
 #include "platform/xml/FileTestKit.h"
 #include "support/jet/JetFileWriter.h"
 
@@ -40,28 +40,6 @@ std::string Export(const std::string& file, const std::string& table, const std:
   return Output(environment + " mdb-export -0 NULL -T '%Y-%m-%d %H:%M:%S' '" + file + "' " + table);
 }
 
-// mdb-export's form of a date: the serial's whole days from 30 December 1899, its fraction
-// the time of day to the second.
-std::string DateText(double serial) {
-  const long days = static_cast<long>(std::floor(serial));
-  const long seconds = std::lround((serial - days) * 86400.0);
-  // Days since 1 March of year 0 (a civil calendar walk, 400-year eras of 146097 days);
-  // day 0 is 30 December 1899.
-  const long z = days + 693899;
-  const long era = z / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  const long day = doy - (153 * mp + 2) / 5 + 1;
-  const long month = mp < 10 ? mp + 3 : mp - 9;
-  const long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[128];
-  std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", year, month, day, seconds / 3600,
-                seconds / 60 % 60, seconds % 60);
-  return text;
-}
-
 // The line mdb-export writes for a row: NULL for no value, text and dates in double
 // quotes (a quote doubled), a Boolean as 1 or 0, Currency with four decimals, other numbers
 // as they are.
@@ -85,7 +63,7 @@ std::string Line(const JetTableDef& table, const JetRow& row) {
       std::snprintf(number, sizeof number, "%g", *real);
       line += number;
     } else if (const auto* date = std::get_if<JetDate>(&cell)) {
-      line += '"' + DateText(date->serial) + '"';
+      line += '"' + core::Format(core::Date(date->serial), "yyyy-mm-dd HH:nn:ss") + '"';  // as -T asks
     } else {
       line += '"';
       for (char c : std::get<std::string>(cell)) line += c == '"' ? std::string("\"\"") : std::string(1, c);

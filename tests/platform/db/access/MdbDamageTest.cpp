@@ -2,7 +2,6 @@
 // Damaged, naming the table and the page, and never read over in silence, nor printed.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 
 #include "foundation/commonglobals/TempFolder.h"
@@ -15,16 +14,6 @@ using platform::db::access::MdbProblem;
 using namespace jettest;
 
 namespace {
-
-// Puts a 16-bit value into page page of the file at offset.
-void Patch16(const std::string& path, const JetFileLayout& layout, std::uint32_t page, std::uint32_t offset,
-             std::uint16_t value) {
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp(static_cast<std::streamoff>(page) * layout.pageSize + offset);
-  const char bytes[2] = {static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
-  file.write(bytes, 2);
-  ASSERT_TRUE(file.good());
-}
 
 struct Damage {
   const char* name;
@@ -40,9 +29,6 @@ std::uint32_t NamedPage(const std::string& message) {
   return at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(message.substr(at + 9)));
 }
 
-// The offset of a data page's first row offset.
-std::uint32_t FirstRowOffset(const JetFileLayout& layout) { return layout.pageSize == 2048 ? 0x0a : 0x0e; }
-
 std::vector<Damage> Damages() {
   return {
       {"TornDataPage", [](auto& path, auto& layout, auto& t) { TearPage(path, t.dataPages[1], layout.pageSize); },
@@ -51,12 +37,11 @@ std::vector<Damage> Damages() {
        [](auto& path, auto& layout, auto& t) { SetPageOwner(path, t.dataPages.back(), 2, layout.pageSize); },
        [](auto&, auto& t) { return t.dataPages.back(); }, "owner page 2"},
       {"RowOutsideItsPage",
-       [](auto& path, auto& layout, auto& t) { Patch16(path, layout, t.dataPages[0], FirstRowOffset(layout), 4); },
+       [](auto& path, auto& layout, auto& t) { SetRowOffset(path, t.dataPages[0], 0, 4, layout.pageSize); },
        [](auto&, auto& t) { return t.dataPages[0]; }, "row 0 does not fit its page"},
       {"RowBeyondThePage",
        [](auto& path, auto& layout, auto& t) {
-         Patch16(path, layout, t.dataPages[0], FirstRowOffset(layout) + 2,
-                 static_cast<std::uint16_t>(layout.pageSize + 8));
+         SetRowOffset(path, t.dataPages[0], 1, static_cast<std::uint16_t>(layout.pageSize + 8), layout.pageSize);
        },
        [](auto&, auto& t) { return t.dataPages[0]; }, "does not fit its page"},
       {"BrokenLongValueChain", [](auto& path, auto& layout, auto& t) { BreakLongValueChain(path, layout, t.name); },
