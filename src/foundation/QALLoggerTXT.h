@@ -72,10 +72,12 @@ class QALLoggerTXT {
   // The journal part of WriteAlert alone, for a caller that has logged the text its own way.
   // Nothing while a QuietJournal lives.
   void JournalWhileFailing(const std::string& what) const;
-  // While one lives, JournalWhileFailing is silent: around a box or an alert that shows a failure
-  // of one of the program's own files, which its caller tells the journal itself, once per cause
-  // (ReportFileFailure), so that a run that meets it again, or a second facility, does not repeat
-  // it there. The logger (may be null) must outlive it.
+  // While one lives, JournalWhileFailing is silent: around a message box (whose handler passes
+  // every box on to the journal while files fail) that shows a failure of one of the program's
+  // own files, which its caller tells the journal itself, once per cause (ReportFileFailure), so
+  // that a run that meets it again, or a second facility, does not repeat it there. A line the
+  // caller writes itself needs none: it goes to the log alone (WriteLog, ShowStatus), not as an
+  // alert. The logger (may be null) must outlive it.
   class QuietJournal {
    public:
     explicit QuietJournal(QALLoggerTXT* logger) : logger_(logger) {

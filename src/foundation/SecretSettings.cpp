@@ -14,19 +14,14 @@ namespace {
 // its length is told.
 constexpr const char* kMask = "********";
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool StartsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view word) {
-  if (at + word.size() > text.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (Lower(text[at + i]) != word[i]) return false;
-  return true;
+  return at <= text.size() && core::EqualsIgnoreCase(text.substr(at, word.size()), word);
 }
 
-// Whether a password keyword ends at at - 1 ("...password" or "...pwd") with its "=" after
-// blanks; valueAt receives where its value starts (just after the "=" or "%3D").
+// Whether the last letters of a password keyword ("...password" or "...pwd") start at at, with
+// its "=" after blanks; valueAt receives where its value starts (just after the "=" or "%3D").
 bool PasswordKeywordAt(std::string_view t, std::size_t at, std::size_t& valueAt) {
   std::size_t end = 0;
   if (StartsWithIgnoringCase(t, at, "password"))
@@ -129,8 +124,7 @@ void MaskSpan(std::string_view t, std::size_t begin, std::size_t end, bool neste
 // Whether the text holds a password keyword at all, as most lines do not.
 bool MayHoldPassword(std::string_view t) {
   for (std::size_t i = 0; i + 3 <= t.size(); ++i)
-    if (Lower(t[i]) == 'p' && (StartsWithIgnoringCase(t, i, "pwd") || StartsWithIgnoringCase(t, i, "password")))
-      return true;
+    if (StartsWithIgnoringCase(t, i, "pwd") || StartsWithIgnoringCase(t, i, "password")) return true;
   return false;
 }
 

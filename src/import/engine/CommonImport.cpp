@@ -269,12 +269,9 @@ bool CommonImport::EnsureRunRange() {
   // Only a run that saves its id (the one that keeps the late-commit watch) may write the file.
   const std::int32_t id = LastIdFile::GetLastTransIdImported(late_.Watching());
   if (id == -1) {
-    {
-      // Standard error has heard why from the file's own reading, once per cause: not again for
-      // each facility and run.
-      const QALLoggerTXT::QuietJournal quiet(Program().logger);
-      Alert("Error: GetLastTransIdImported failed.");
-    }
+    // A status line, no alert: standard error has heard why from the file's own reading, once per
+    // cause, and is not told again for each facility and run.
+    Status("Error: GetLastTransIdImported failed.");
     watermark_.HoldAtStart();
     runFailed_ = true;
     return false;

@@ -275,8 +275,8 @@ bool IsKeyWithoutValue(const std::string& entry) {
 struct IdEntry {
   bool found = false;
   bool readable = false;
-  std::string number;  // when readable: the value without its blanks
-  std::string why;     // when not: what was found, for the message
+  std::int32_t id = 0;  // when readable
+  std::string why;      // when not: what was found, for the message
 };
 
 // A comma inside the number ("1,005") ends the id entry at i early; what follows it on the line
@@ -300,22 +300,17 @@ IdEntry LastIdEntry(const std::vector<Entry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string value;
     if (IsIdEntry(entries[i].text, value)) {
-      last = IdEntry{true, false, "", ""};
+      last = IdEntry{true, false, 0, ""};
       std::string rest;
       const bool cut = IdEntryTail(entries, i, rest) != i;
       if (cut) value += rest;
       const std::string number = TrimBlanks(value);
-      std::int32_t id = 0;
-      const bool fits = !cut && IsDigits(number) &&
-                        std::from_chars(number.data(), number.data() + number.size(), id).ec == std::errc();
-      if (fits) {
-        last.readable = true;
-        last.number = number;
-      } else {
+      last.readable = !cut && IsDigits(number) &&
+                      std::from_chars(number.data(), number.data() + number.size(), last.id).ec == std::errc();
+      if (!last.readable)
         last.why = kKey + " holds " + Shown(value) + ", which is no whole number from 0 to 2147483647";
-      }
     } else if (IsKeyWithoutValue(entries[i].text)) {
-      last = IdEntry{true, false, "", "the entry " + Shown(entries[i].text) + " has no \"=\""};
+      last = IdEntry{true, false, 0, "the entry " + Shown(entries[i].text) + " has no \"=\""};
     }
   }
   return last;
@@ -512,10 +507,8 @@ std::int32_t GetLastTransIdImported(bool runSavesId) {
       return 0;
     }
     if (!entry.readable) return unreadable(entry.why, "the file");
-    std::int32_t id = 0;
-    std::from_chars(entry.number.data(), entry.number.data() + entry.number.size(), id);
-    ReadAgain(usage, path, id);
-    return id;
+    ReadAgain(usage, path, entry.id);
+    return entry.id;
   } catch (const core::RuntimeError& e) {
     const std::string prompt =
         "Error in GetLastTransIdImported: " + std::to_string(e.Number()) + " - " + e.Description();

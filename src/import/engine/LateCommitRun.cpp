@@ -246,12 +246,9 @@ bool LateCommitRun::Save() {
                              " - " + core::OutsideText(e.Description()) +
                              "): the last imported id stays below the ids it should watch, and the next run reads "
                              "them again.";
-    {
-      // One of the program's own files: the journal hears of it from ReportFileFailure, once per
-      // cause, not again from the alert whenever the watch is saved in vain.
-      const QALLoggerTXT::QuietJournal quiet(logger);
-      Alert(line);
-    }
+    // One of the program's own files: the journal hears of it from ReportFileFailure, once per
+    // cause, so the line itself is a status line, no alert, however often the watch is saved in vain.
+    Status(line);
     savedInVain_ = true;
     if (logger) logger->ReportFileFailure(path_, e.Description(), line);
     return false;
