@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/db/Parameter.h"
+#include "platform/db/access/JetStatement.h"
 #include "platform/db/access/JetTextCollation.h"
 #include "platform/db/access/SnapshotFile.h"
 
@@ -25,15 +26,6 @@ constexpr int kRowsBetweenChecks = 512;
 constexpr int kAnalysisRows = 1000;
 
 bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-std::string Quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // How a column is declared in the snapshot; the declared type also tells, when a result's
 // column is read, which kind of value it gives back.
@@ -284,10 +276,11 @@ void Snapshot::Copy(MdbFile& file, const std::string& table, const std::function
   if (entry->name.empty()) entry->name = table;
   entry->number = static_cast<int>(tables_.size()) + 1;
 
-  std::string create = "CREATE TABLE " + Quoted(entry->name) + " (";
-  std::string insert = "INSERT INTO " + Quoted(entry->name) + " VALUES (";
+  std::string create = "CREATE TABLE " + JetStatement::QuotedName(entry->name) + " (";
+  std::string insert = "INSERT INTO " + JetStatement::QuotedName(entry->name) + " VALUES (";
   for (std::size_t i = 0; i < entry->columns.size(); ++i) {
-    create += (i ? ", " : "") + Quoted(entry->columns[i].name) + " " + Declared(entry->columns[i]);
+    create +=
+        (i ? ", " : "") + JetStatement::QuotedName(entry->columns[i].name) + " " + Declared(entry->columns[i]);
     insert += i ? ", ?" : "?";
   }
   Exec(create + ")");
@@ -328,7 +321,8 @@ void Snapshot::Copy(MdbFile& file, const std::string& table, const std::function
   } catch (...) {
     // What was copied goes with the table: a table is there whole or not at all.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + Quoted(entry->name)).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + JetStatement::QuotedName(entry->name)).c_str(), nullptr, nullptr,
+                 nullptr);
     throw;
   }
   tables_.push_back(std::move(entry));
@@ -345,17 +339,18 @@ bool Snapshot::Index(const std::string& table, const std::vector<std::string>& c
     }
   }
   if (list.empty() || std::find(t->indexes.begin(), t->indexes.end(), list) != t->indexes.end()) return false;
-  std::string sql = "CREATE INDEX " +
-                    Quoted("ix" + std::to_string(t->number) + "_" + std::to_string(t->indexes.size() + 1)) + " ON " +
-                    Quoted(t->name) + " (";
-  for (std::size_t k = 0; k < list.size(); ++k) sql += (k ? ", " : "") + Quoted(t->columns[list[k]].name);
+  const std::string index = "ix" + std::to_string(t->number) + "_" + std::to_string(t->indexes.size() + 1);
+  std::string sql =
+      "CREATE INDEX " + JetStatement::QuotedName(index) + " ON " + JetStatement::QuotedName(t->name) + " (";
+  for (std::size_t k = 0; k < list.size(); ++k)
+    sql += (k ? ", " : "") + JetStatement::QuotedName(t->columns[list[k]].name);
   Exec(sql + ")");
   t->indexes.push_back(std::move(list));
   return true;
 }
 
 void Snapshot::Analyze(const std::string& table) {
-  if (const Table* t = Find(table)) Exec("ANALYZE " + Quoted(t->name));
+  if (const Table* t = Find(table)) Exec("ANALYZE " + JetStatement::QuotedName(t->name));
 }
 
 namespace {
