@@ -53,7 +53,7 @@ class AccessBackend final : public Backend {
   struct Interruption;
   struct Deadline;
 
-  // The tables of the file the statement names.
+  // The tables of the file the statement names, spelled as the file names them.
   std::vector<std::string> TablesNamed(const JetStatement& statement) const;
   // Makes the file current (read again when its stamp changed) and the snapshot hold the
   // tables; reads again after a pause while it meets damage.

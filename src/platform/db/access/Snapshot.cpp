@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/Text.h"
 #include "platform/db/Parameter.h"
 #include "platform/db/access/JetStatement.h"
 #include "platform/db/access/JetTextCollation.h"
@@ -24,8 +25,6 @@ constexpr int kCacheKiB = 1024;
 constexpr int kRowsBetweenChecks = 512;
 // Rows ANALYZE looks at in each index: enough to tell a key from a flag.
 constexpr int kAnalysisRows = 1000;
-
-bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 // How a column is declared in the snapshot; the declared type also tells, when a result's
 // column is read, which kind of value it gives back.
@@ -253,7 +252,7 @@ void Snapshot::Exec(const std::string& sql) {
 
 Snapshot::Table* Snapshot::Find(const std::string& table) {
   for (auto& t : tables_)
-    if (SameName(t->name, table)) return t.get();
+    if (core::EqualsIgnoreCase(t->name, table)) return t.get();
   return nullptr;
 }
 
@@ -270,10 +269,8 @@ const std::vector<MdbColumn>* Snapshot::Columns(const std::string& table) const 
 
 void Snapshot::Copy(MdbFile& file, const std::string& table, const std::function<void()>& between) {
   auto entry = std::make_unique<Table>();
+  entry->name = table;
   entry->columns = file.Columns(table);
-  for (const std::string& name : file.TableNames())
-    if (SameName(name, table)) entry->name = name;
-  if (entry->name.empty()) entry->name = table;
   entry->number = static_cast<int>(tables_.size()) + 1;
 
   std::string create = "CREATE TABLE " + JetStatement::QuotedName(entry->name) + " (";
@@ -334,7 +331,7 @@ bool Snapshot::Index(const std::string& table, const std::vector<std::string>& c
   std::vector<std::size_t> list;
   for (const std::string& column : columns) {
     for (std::size_t i = 0; i < t->columns.size(); ++i) {
-      if (!SameName(t->columns[i].name, column) || !Indexable(t->columns[i].kind)) continue;
+      if (!core::EqualsIgnoreCase(t->columns[i].name, column) || !Indexable(t->columns[i].kind)) continue;
       if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
     }
   }
