@@ -104,11 +104,8 @@ void AccessBackend::Open(const std::string& connectionString, int /*connectionTi
       break;
     } catch (const MdbError& e) {
       if (e.Problem() != MdbProblem::Damaged) throw AccessFailure::OfFile(e, true);
-      if (read == kReads)
-        throw AccessFailure::StillDamaged(e.what(), read, std::chrono::duration<double>(Clock::now() - start).count());
+      PauseBeforeReadingAgain(read, e.what(), start);
     }
-    if (!interruption_->Pause(std::chrono::milliseconds(kPauseMilliseconds[read - 1])))
-      throw AccessFailure::Cancelled(path_);
   }
   driverName_ = "Access (" + file_->FormatName() + ")";
 }
@@ -211,11 +208,15 @@ std::vector<std::string> AccessBackend::PrepareSnapshot(const JetStatement& stat
       damage = "The Access file \"" + path_ + "\" changed while it was read.";
     }
     Drop();
-    if (read == kReads)
-      throw AccessFailure::StillDamaged(damage, read, std::chrono::duration<double>(Clock::now() - start).count());
-    if (!interruption_->Pause(std::chrono::milliseconds(kPauseMilliseconds[read - 1])))
-      throw AccessFailure::Cancelled(path_);
+    PauseBeforeReadingAgain(read, damage, start);
   }
+}
+
+void AccessBackend::PauseBeforeReadingAgain(int read, const std::string& damage, Clock::time_point start) {
+  if (read == kReads)
+    throw AccessFailure::StillDamaged(damage, read, std::chrono::duration<double>(Clock::now() - start).count());
+  if (!interruption_->Pause(std::chrono::milliseconds(kPauseMilliseconds[read - 1])))
+    throw AccessFailure::Cancelled(path_);
 }
 
 void AccessBackend::IndexFilterColumns(const JetStatement& statement, const std::vector<std::string>& tables) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ class AccessBackend final : public Backend {
   std::vector<std::string> PrepareSnapshot(const JetStatement& statement, const Deadline& copyDeadline);
   // One read of what PrepareSnapshot needs; throws MdbError, or FileChanged.
   std::vector<std::string> ReadOnce(const JetStatement& statement, const Deadline& copyDeadline);
+  // After read number read (of kReads) met damage: the pause before the next read, cut short
+  // by a stop (Cancelled), or, after the last, the failure naming the damage and the time the
+  // reads since start took.
+  void PauseBeforeReadingAgain(int read, const std::string& damage, std::chrono::steady_clock::time_point start);
   void Refresh();
   void IndexFilterColumns(const JetStatement& statement, const std::vector<std::string>& tables);
   void Drop() noexcept;
