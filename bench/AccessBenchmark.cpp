@@ -23,8 +23,6 @@
 // and are dropped at the end.
 #include <sqlite3.h>
 
-#include "platform/db/access/MdbLibrary.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +37,7 @@
 
 #include "BenchFiles.h"
 #include "BenchService.h"
+#include "MdbScans.h"
 #include "app/session/ImportSession.h"
 #include "core/Date.h"
 #include "import/engine/CommonImport.h"
@@ -46,7 +45,6 @@
 #include "import/source/CustomSource.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/db/access/MdbFile.h"
 #include "platform/db/access/SnapshotFile.h"
 #include "support/DeraRedMdb.h"
 #include "support/jet/JetFileWriter.h"
@@ -105,33 +103,13 @@ void Make(const std::string& file, const Shape& s) {
               static_cast<double>(layout.pageCount) * layout.pageSize / (1 << 20), Since(t0));
 }
 
-// Every row of both tables with libmdb's own reading, each column bound.
+// Both tables read by a bare libmdb scan, then by the program's reader.
 void Scan(const std::string& file) {
   auto t0 = Clock::now();
-  MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
-  if (!mdb) throw std::runtime_error("libmdb cannot open " + file);
-  long rows = 0;
-  for (const char* name : {"Tbl_Transaction_PDA", "Tbl_Routes_Points_Questions"}) {
-    std::string n = name;
-    MdbTableDef* table = mdb_read_table_by_name(mdb, n.data(), MDB_TABLE);
-    if (!table) throw std::runtime_error(std::string("libmdb finds no table ") + name);
-    mdb_read_columns(table);
-    mdb_rewind_table(table);
-    std::vector<std::vector<char>> bound(table->num_cols, std::vector<char>(MDB_BIND_SIZE));
-    std::vector<int> lengths(table->num_cols);
-    for (unsigned c = 0; c < table->num_cols; ++c) mdb_bind_column(table, static_cast<int>(c + 1), bound[c].data(), &lengths[c]);
-    while (mdb_fetch_row(table)) ++rows;
-    mdb_free_tabledef(table);
-  }
-  mdb_close(mdb);
-  const double bare = Since(t0);
-  std::printf("bare libmdb scan: %ld rows in %.2f s\n", rows, bare);
-
+  long rows = bench::LibmdbScan(file);
+  std::printf("bare libmdb scan: %ld rows in %.2f s\n", rows, Since(t0));
   t0 = Clock::now();
-  rows = 0;
-  platform::db::access::MdbFile reader(file);
-  for (const char* name : {"Tbl_Transaction_PDA", "Tbl_Routes_Points_Questions"})
-    reader.ReadTable(name, [&](std::vector<core::Value>&) { ++rows; });
+  rows = bench::ReaderScan(file);
   std::printf("the program's reader (MdbFile): %ld rows in %.2f s\n", rows, Since(t0));
 }
 
