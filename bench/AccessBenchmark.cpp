@@ -23,8 +23,6 @@
 // and are dropped at the end.
 #include <sqlite3.h>
 
-#include "platform/db/access/MdbLibrary.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,8 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchCluster.h"
 #include "BenchFiles.h"
 #include "BenchService.h"
+#include "MdbScans.h"
 #include "app/session/ImportSession.h"
 #include "core/Date.h"
 #include "import/engine/CommonImport.h"
@@ -46,13 +46,12 @@
 #include "import/source/CustomSource.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/db/access/MdbFile.h"
 #include "platform/db/access/SnapshotFile.h"
 #include "support/DeraRedMdb.h"
 #include "support/jet/JetFileWriter.h"
 
+using bench::Cluster;
 using bench::RandomName;
-using bench::ReadFile;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -105,83 +104,15 @@ void Make(const std::string& file, const Shape& s) {
               static_cast<double>(layout.pageCount) * layout.pageSize / (1 << 20), Since(t0));
 }
 
-// Every row of both tables with libmdb's own reading, each column bound.
+// Both tables read by a bare libmdb scan, then by the program's reader.
 void Scan(const std::string& file) {
   auto t0 = Clock::now();
-  MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
-  if (!mdb) throw std::runtime_error("libmdb cannot open " + file);
-  long rows = 0;
-  for (const char* name : {"Tbl_Transaction_PDA", "Tbl_Routes_Points_Questions"}) {
-    std::string n = name;
-    MdbTableDef* table = mdb_read_table_by_name(mdb, n.data(), MDB_TABLE);
-    if (!table) throw std::runtime_error(std::string("libmdb finds no table ") + name);
-    mdb_read_columns(table);
-    mdb_rewind_table(table);
-    std::vector<std::vector<char>> bound(table->num_cols, std::vector<char>(MDB_BIND_SIZE));
-    std::vector<int> lengths(table->num_cols);
-    for (unsigned c = 0; c < table->num_cols; ++c) mdb_bind_column(table, static_cast<int>(c + 1), bound[c].data(), &lengths[c]);
-    while (mdb_fetch_row(table)) ++rows;
-    mdb_free_tabledef(table);
-  }
-  mdb_close(mdb);
-  const double bare = Since(t0);
-  std::printf("bare libmdb scan: %ld rows in %.2f s\n", rows, bare);
-
+  long rows = bench::LibmdbScan(file);
+  std::printf("bare libmdb scan: %ld rows in %.2f s\n", rows, Since(t0));
   t0 = Clock::now();
-  rows = 0;
-  platform::db::access::MdbFile reader(file);
-  for (const char* name : {"Tbl_Transaction_PDA", "Tbl_Routes_Points_Questions"})
-    reader.ReadTable(name, [&](std::vector<core::Value>&) { ++rows; });
+  rows = bench::ReaderScan(file);
   std::printf("the program's reader (MdbFile): %ld rows in %.2f s\n", rows, Since(t0));
 }
-
-// The test cluster: its OLE DB strings, and databases made for the run and dropped after it.
-class Cluster {
- public:
-  Cluster() {
-    const char* port = std::getenv("K30418_PG_PORT");
-    if (!port || !*port) throw std::runtime_error("K30418_PG_PORT is not set");
-    port_ = port;
-    const char* host = std::getenv("K30418_PG_HOST");
-    host_ = host && *host ? host : "127.0.0.1";
-    password_ = ReadFile(std::string(K30418_SOURCE_DIR) + "/db/krym/postgresql/schema_password");
-    while (!password_.empty() && (password_.back() == '\n' || password_.back() == '\r')) password_.pop_back();
-    root_.Open(OleDb("QALROOT"));
-  }
-  ~Cluster() {
-    for (const std::string& cleanup : cleanups_) {
-      try {
-        root_.Execute(cleanup);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "cleaning up failed: %s\n", e.what());
-      }
-    }
-  }
-  std::string OleDb(const std::string& db) const {
-    return "Provider=PostgreSQL Unicode;Data Source=" + host_ + ";Initial Catalog=" + db +
-           ";User ID=QALDBA;Password=" + password_ + ";" + Customization();
-  }
-  std::string Customization() const { return "Port=" + port_ + ";CommLog=0;Debug=0;"; }
-  const std::string& Host() const { return host_; }
-  const std::string& Password() const { return password_; }
-  platform::db::Connection& Root() { return root_; }
-  // A database of its own from a script of db/, dropped at the end.
-  std::string Database(const char* prefix, const char* script) {
-    const std::string name = RandomName(prefix);
-    root_.Execute("create database \"" + name + "\" owner \"QALDBA\"");
-    cleanups_.insert(cleanups_.begin(), "drop database if exists \"" + name + "\" with (force)");
-    platform::db::Connection cnn;
-    cnn.Open(OleDb(name));
-    cnn.Execute(ReadFile(std::string(K30418_SOURCE_DIR) + script));
-    return name;
-  }
-  void AtEnd(std::string sql) { cleanups_.insert(cleanups_.begin(), std::move(sql)); }
-
- private:
-  std::string host_, port_, password_;
-  platform::db::Connection root_;
-  std::vector<std::string> cleanups_;
-};
 
 // The same rows as Make, in a DeraRed database of the cluster.
 std::string SeedPostgres(Cluster& cluster, const Shape& s) {
@@ -207,7 +138,7 @@ std::string SeedPostgres(Cluster& cluster, const Shape& s) {
 // DeraRed as the bench names it: "postgres:DATABASE" on the cluster, else an Access file.
 void UseSource(bench::ServiceProgram& p, Cluster* cluster, const std::string& source) {
   if (source.rfind("postgres:", 0) == 0)
-    p.PostgresSource(cluster->Host(), source.substr(9), cluster->Password(), cluster->Customization());
+    p.PostgresSource(cluster->Address(), source.substr(9));
   else
     p.AccessSource(source);
   platform::db::access::SnapshotFile::Folder(p.ctx.app.Path + "/temp");
@@ -260,15 +191,9 @@ void Reads(const std::filesystem::path& folder, Cluster* cluster, const std::str
 void Run(const std::filesystem::path& folder, Cluster& cluster, const std::string& source, const Shape& s,
          bool testMode) {
   const std::string facility = cluster.Database("BF", "/db/krym/postgresql/facility.sql");
-  const int collector = static_cast<int>(100000 + std::random_device()() % 2000000000u);
-  platform::db::Connection& root = cluster.Root();
-  root.Execute("insert into facility (filename, name) values ('" + facility + "', 'Access Plant')");
-  cluster.AtEnd("delete from facility where filename = '" + facility + "'");
-  root.Execute(
-      "insert into g2_server (interface_id, name, description, enabled, override_audituser, collector_dateadjust, "
-      "collector_qaltimezoneid, lu_id, lu_version, audituser) values (" +
-      std::to_string(collector) + ", 'Access', 'access bench', -1, '', 0, 0, 30418, '1.0.8', 'BENCH')");
-  cluster.AtEnd("delete from g2_server where interface_id = " + std::to_string(collector));
+  const int collector = bench::NewCollectorId();
+  cluster.AddFacility(facility, "Access Plant");
+  cluster.AddCollector(collector, "Access", "access bench");
   {
     platform::db::Connection krym;
     krym.Open(cluster.OleDb(facility));
@@ -277,7 +202,7 @@ void Run(const std::filesystem::path& folder, Cluster& cluster, const std::strin
                  std::to_string(collector) + ", -1 from generate_series(1, " + std::to_string(s.variables) + ") g");
   }
   bench::ServiceProgram p(folder);
-  p.Krym(cluster.Host(), cluster.Customization(), collector, facility);
+  p.Krym(cluster.Address(), collector, facility);
   UseSource(p, &cluster, source);
   ProgramScope scope(p.ctx);
   std::ofstream(folder / "DeraRed.ini") << "LASTIDIMPORTED=0\r\n";

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchCluster.h"
 #include "BenchFiles.h"
 #include "BenchService.h"
 #include "app/session/ImportSession.h"
@@ -25,7 +26,6 @@
 #include "platform/db/Recordset.h"
 
 using bench::RandomName;
-using bench::ReadFile;
 
 int main(int argc, char** argv) {
   const long answers = argc > 1 ? std::atol(argv[1]) : 1000000;
@@ -35,41 +35,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: K30418_PG_PORT=... bench_backlog [answers] [test]\n");
     return 2;
   }
-  const char* hostEnv = std::getenv("K30418_PG_HOST");
-  const std::string host = hostEnv && *hostEnv ? hostEnv : "127.0.0.1";
-  std::string password = ReadFile(std::string(K30418_SOURCE_DIR) + "/db/krym/postgresql/schema_password");
-  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
-  auto oleDb = [&](const std::string& db) {
-    return "Provider=PostgreSQL Unicode;Data Source=" + host + ";Initial Catalog=" + db +
-           ";User ID=QALDBA;Password=" + password + ";Port=" + port + ";CommLog=0;Debug=0;";
-  };
-  const std::string facility = RandomName("BF");
-  const std::string derared = RandomName("BD");
-  const int collector = static_cast<int>(100000 + std::random_device()() % 2000000000u);
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / RandomName("k30418-backlog-");
   std::filesystem::create_directories(folder);
   int rc = 0;
-  platform::db::Connection root;
-  root.Open(oleDb("QALROOT"));
   try {
-    root.Execute("create database \"" + facility + "\" owner \"QALDBA\"");
-    root.Execute("create database \"" + derared + "\" owner \"QALDBA\"");
-    root.Execute("insert into facility (filename, name) values ('" + facility + "', 'Backlog Plant')");
-    root.Execute(
-        "insert into g2_server (interface_id, name, description, enabled, override_audituser, collector_dateadjust, "
-        "collector_qaltimezoneid, lu_id, lu_version, audituser) values (" +
-        std::to_string(collector) + ", 'Backlog', 'backlog memory', -1, '', 0, 0, 30418, '1.0.8', 'BENCH')");
+    bench::Cluster cluster;
+    const std::string facility = cluster.Database("BF", "/db/krym/postgresql/facility.sql");
+    const std::string derared = cluster.Database("BD", "/db/derared/postgresql/derared.sql");
+    const int collector = bench::NewCollectorId();
+    cluster.AddFacility(facility, "Backlog Plant");
+    cluster.AddCollector(collector, "Backlog", "backlog memory");
     {
       platform::db::Connection krym;
-      krym.Open(oleDb(facility));
-      krym.Execute(ReadFile(std::string(K30418_SOURCE_DIR) + "/db/krym/postgresql/facility.sql"));
+      krym.Open(cluster.OleDb(facility));
       krym.Execute(
           "insert into vardesc (varid, varnum, name, vartype, units, decplaces, g2_interface_id, g2_enabled) "
           "values (1000, 1000, 'Backlog', 'P', 'bar', 2, " +
           std::to_string(collector) + ", -1)");
       platform::db::Connection source;
-      source.Open(oleDb(derared));
-      source.Execute(ReadFile(std::string(K30418_SOURCE_DIR) + "/db/derared/postgresql/derared.sql"));
+      source.Open(cluster.OleDb(derared));
       source.Execute(
           "insert into Tbl_Routes_Points_Questions (Route_ID, Point_ID, Question_ID, Seqno, external_id, "
           "external_id_logbook) values (1, 1, 1, 1, 1000, 0)");
@@ -82,9 +66,8 @@ int main(int argc, char** argv) {
     }
 
     bench::ServiceProgram program(folder);
-    const std::string portPart = std::string("Port=") + port + ";CommLog=0;Debug=0;";
-    program.Krym(host, portPart, collector, facility);
-    program.PostgresSource(host, derared, password, portPart);
+    program.Krym(cluster.Address(), collector, facility);
+    program.PostgresSource(cluster.Address(), derared);
     ProgramScope scope(program.ctx);
     std::ofstream(folder / "DeraRed.ini") << "LASTIDIMPORTED=0\r\n";
 
@@ -95,7 +78,7 @@ int main(int argc, char** argv) {
     const bool ok = engine.StartImport(*gatherer, testMode);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     platform::db::Connection krym;
-    krym.Open(oleDb(facility));
+    krym.Open(cluster.OleDb(facility));
     const long written = krym.Execute("select count(*) from datatbl").Fields(0).Value().ToLong();
     std::printf("answers %ld, %s, import %s in %.1f s, %ld values in datatbl, run %s\n", answers,
                 testMode ? "test mode" : "service mode", ok ? "ended" : "failed", wall, written,
@@ -103,14 +86,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "backlog run failed: %s\n", e.what());
     rc = 1;
-  }
-  try {
-    root.Execute("delete from facility where filename = '" + facility + "'");
-    root.Execute("delete from g2_server where interface_id = " + std::to_string(collector));
-    root.Execute("drop database if exists \"" + facility + "\" with (force)");
-    root.Execute("drop database if exists \"" + derared + "\" with (force)");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "cleaning up failed: %s\n", e.what());
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchCluster.h"
 #include "core/Clock.h"
 #include "features/CommonAINFOnavigator.h"
 #include "foundation/ProgramContext.h"
@@ -43,25 +44,23 @@ class ServiceProgram {
   ServiceProgram(const ServiceProgram&) = delete;
   ServiceProgram& operator=(const ServiceProgram&) = delete;
 
-  // Krym on PostgreSQL (customization: "Port=...;" and the like): the collector, and the one
-  // facility the run is limited to.
-  void Krym(const std::string& host, const std::string& customization, int collector, const std::string& facility) {
+  // Krym on the cluster: the collector, and the one facility the run is limited to.
+  void Krym(const ClusterAddress& cluster, int collector, const std::string& facility) {
     config.item("VORNKRYM\\VORNKRYM_CONNECTION_DBTYPE", "2");
     config.item("VORNKRYM\\VORNKRYM_CONNECTION_PROVIDER", "PostgreSQL Unicode");
-    config.item("VORNKRYM\\VORNKRYM_CONNECTION_DATASOURCE", host);
-    config.item("VORNKRYM\\VORNKRYM_CONNECTION_CUSTOMIZATIONS", customization);
+    config.item("VORNKRYM\\VORNKRYM_CONNECTION_DATASOURCE", cluster.host);
+    config.item("VORNKRYM\\VORNKRYM_CONNECTION_CUSTOMIZATIONS", cluster.Customization());
     config.item("VORNKRYM\\G2_SERVER_INTERFACE_ID", std::to_string(collector));
     config.item("OPTIONS\\NOIU\\LIMITFACILITY", facility);
   }
-  // DeraRed on PostgreSQL, in the SQL Server shape.
-  void PostgresSource(const std::string& host, const std::string& database, const std::string& password,
-                      const std::string& customization) {
+  // DeraRed in a database of the cluster, in the SQL Server shape.
+  void PostgresSource(const ClusterAddress& cluster, const std::string& database) {
     config.item("K30418\\SourceProvider", "PostgreSQL Unicode");
-    config.item("K30418\\SourceDS", host);
+    config.item("K30418\\SourceDS", cluster.host);
     config.item("K30418\\SourceDB", database);
     config.item("K30418\\SourceUserID", "QALDBA");
-    config.item("K30418\\SourcePassword", password);
-    config.item("K30418\\SourceCustomization", customization);
+    config.item("K30418\\SourcePassword", cluster.password);
+    config.item("K30418\\SourceCustomization", cluster.Customization());
     config.item("K30418\\SourceDBType", "2");
   }
   // DeraRed as an Access file, as a fresh installation reads it.

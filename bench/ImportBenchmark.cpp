@@ -24,12 +24,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "BenchCluster.h"
 #include "BenchFiles.h"
 #include "BenchService.h"
 #include "app/session/ImportSession.h"
@@ -66,25 +66,13 @@ constexpr const char* kValueTables[] = {"datatbl", "datadd4", "dataddh", "datadd
 using bench::RandomName;
 using bench::ReadFile;
 
-struct Cluster {
-  std::string host;
-  std::string port;
-  std::string password;
-
-  std::string OleDb(const std::string& database) const {
-    return "Provider=PostgreSQL Unicode;Data Source=" + host + ";Initial Catalog=" + database +
-           ";User ID=QALDBA;Password=" + password + ";Port=" + port + ";CommLog=0;Debug=0;";
-  }
-};
-
 // The bench's own facility and DeraRed databases and its collector row; dropped again by the
 // destructor, also when a step failed.
 class BenchDatabases {
  public:
-  explicit BenchDatabases(Cluster cluster)
+  explicit BenchDatabases(bench::ClusterAddress cluster)
       : cluster_(std::move(cluster)), facility_(RandomName("BF")), derared_(RandomName("BD")) {
-    std::random_device rd;
-    collector_ = static_cast<std::int32_t>(100000 + rd() % 2000000000u);
+    collector_ = bench::NewCollectorId();
   }
   ~BenchDatabases() {
     try {
@@ -136,7 +124,7 @@ class BenchDatabases {
   const std::string& Facility() const { return facility_; }
   const std::string& DeraRed() const { return derared_; }
   std::int32_t CollectorId() const { return collector_; }
-  const Cluster& Server() const { return cluster_; }
+  const bench::ClusterAddress& Server() const { return cluster_; }
 
  private:
   void Load(const std::string& database, const char* script) const {
@@ -193,7 +181,7 @@ class BenchDatabases {
     }
   }
 
-  Cluster cluster_;
+  bench::ClusterAddress cluster_;
   std::string facility_;
   std::string derared_;
   std::int32_t collector_ = 0;
@@ -205,10 +193,8 @@ class BenchDatabases {
 class BenchProgram {
  public:
   explicit BenchProgram(const BenchDatabases& db) : folder_(NewFolder()), program_(folder_) {
-    const Cluster& c = db.Server();
-    const std::string port = "Port=" + c.port + ";CommLog=0;Debug=0;";
-    program_.Krym(c.host, port, db.CollectorId(), db.Facility());
-    program_.PostgresSource(c.host, db.DeraRed(), c.password, port);
+    program_.Krym(db.Server(), db.CollectorId(), db.Facility());
+    program_.PostgresSource(db.Server(), db.DeraRed());
   }
   ~BenchProgram() {
     program_.logger.closeLog();
@@ -418,14 +404,11 @@ void BM_BareWriterMix(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const char* port = std::getenv("K30418_PG_PORT");
-  if (!port || !*port) {
+  const bench::ClusterAddress cluster = bench::ClusterAddress::FromEnvironment();
+  if (cluster.port.empty()) {
     std::fprintf(stderr, "bench_import needs the test cluster: K30418_PG_PORT (see bench/README.md)\n");
     return 2;
   }
-  const char* host = std::getenv("K30418_PG_HOST");
-  Cluster cluster{host && *host ? host : "127.0.0.1", port,
-                  ReadFile(std::string(K30418_SOURCE_DIR) + "/db/krym/postgresql/schema_password")};
   BenchDatabases db(cluster);
   try {
     db.Create();

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/access/MdbFile.h"
-#include "platform/db/access/MdbLibrary.h"
+#include "MdbScans.h"
 #include "support/jet/JetFileWriter.h"
 
 namespace {
 
 constexpr int kTransactions = 300000;
 constexpr int kQuestions = 2000;
-const char* const kTables[] = {"Tbl_Transaction_PDA", "Tbl_Routes_Points_Questions"};
 
 std::string& FilePath() {
   static std::string path;
@@ -56,39 +54,17 @@ void WriteDeraRed(const std::string& path) {
 
 void MdbFileReadBothTables(benchmark::State& state) {
   long rows = 0;
-  for (auto _ : state) {
-    platform::db::access::MdbFile file(FilePath());
-    for (const char* table : kTables) {
-      file.ReadTable(table, [&](std::vector<core::Value>& row) {
-        benchmark::DoNotOptimize(row.data());
-        ++rows;
-      });
-    }
-  }
+  for (auto _ : state) rows += bench::ReaderScan(FilePath());
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
 void LibmdbScanBothTables(benchmark::State& state) {
   long rows = 0;
-  for (auto _ : state) {
-    MdbHandle* mdb = mdb_open(FilePath().c_str(), MDB_NOFLAGS);
-    if (mdb == nullptr) {
-      state.SkipWithError("libmdb cannot open the file");
-      return;
-    }
-    mdb_read_catalog(mdb, MDB_TABLE);
-    for (const char* table : kTables) {
-      MdbTableDef* def = mdb_read_table_by_name(mdb, const_cast<gchar*>(table), MDB_TABLE);
-      mdb_read_columns(def);
-      std::vector<std::vector<char>> bound(def->num_cols, std::vector<char>(MDB_BIND_SIZE));
-      std::vector<int> lengths(def->num_cols);
-      for (unsigned c = 0; c < def->num_cols; ++c)
-        mdb_bind_column(def, static_cast<int>(c + 1), bound[c].data(), &lengths[c]);
-      mdb_rewind_table(def);
-      while (mdb_fetch_row(def)) ++rows;
-      mdb_free_tabledef(def);
-    }
-    mdb_close(mdb);
+  try {
+    for (auto _ : state) rows += bench::LibmdbScan(FilePath());
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
   }
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }

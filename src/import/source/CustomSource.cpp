@@ -63,12 +63,6 @@ bool IsDataError(const std::exception& e) {
   return false;
 }
 
-platform::db::DbException UnusableConnection() {
-  return platform::db::DbException(platform::db::dberr::kConnectionUnusable,
-                                   "The connection cannot be used to perform this operation. It is either closed or "
-                                   "invalid in this context.");
-}
-
 core::Value AsText(const core::Value& v) { return core::Value(v.Text()); }
 
 // The time of day as "hh:nn:ss" on the 24-hour clock, a fraction of a second cut, never rounded:
@@ -146,10 +140,7 @@ class Columns {
     auto find = [&](int column) {
       const int index = result.Find(ColumnName(column));
       if (index < 0)
-        throw platform::db::DbException(
-            platform::db::dberr::kItemNotFound,
-            "Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
-                ColumnName(column) + ")");
+        throw platform::db::DbException::ItemNotFound(ColumnName(column));
       index_[column] = index;
     };
     if (answers) {
@@ -662,7 +653,7 @@ bool CustomSource::LoadLogNoteRecords() {
 
 void CustomSource::OnConnection(const std::function<void(Connection&)>& run) {
   Connection* cnn = CurrentConnection();
-  if (!cnn) throw UnusableConnection();
+  if (!cnn) throw platform::db::DbException::ConnectionUnusable();
   const bool takenOver = usedOpening_ != shared_->openings;
   usedOpening_ = shared_->openings;
   try {
@@ -675,7 +666,7 @@ void CustomSource::OnConnection(const std::function<void(Connection&)>& run) {
   // would have opened a new one before this statement, so this one does, without a word; a
   // new connection that fails again fails the read as usual.
   DestroyConnection();
-  if (!OpenSourceConnection()) throw UnusableConnection();
+  if (!OpenSourceConnection()) throw platform::db::DbException::ConnectionUnusable();
   run(*CurrentConnection());
 }
 

@@ -7,22 +7,6 @@
 
 namespace platform::db {
 
-namespace {
-
-[[noreturn]] void ParameterNotFound(const std::string& item) {
-  throw DbException(dberr::kItemNotFound,
-                    "Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
-                        item + ")");
-}
-
-[[noreturn]] void NoConnection() {
-  throw DbException(dberr::kConnectionUnusable,
-                    "The connection cannot be used to perform this operation. It is either closed or invalid in "
-                    "this context.");
-}
-
-}  // namespace
-
 Command::Command() = default;
 Command::~Command() = default;
 Command::Command(Command&&) noexcept = default;
@@ -54,11 +38,11 @@ const Parameter& Command::Parameters(std::string_view name) const {
   for (const auto& p : params_) {
     if (ConnectionStringParts::SameName(p->Name(), name)) return *p;
   }
-  ParameterNotFound(std::string(name));
+  throw DbException::ItemNotFound(std::string(name));
 }
 
 Parameter& Command::Parameters(int index) {
-  if (index < 0 || index >= ParameterCount()) ParameterNotFound(std::to_string(index));
+  if (index < 0 || index >= ParameterCount()) throw DbException::ItemNotFound(std::to_string(index));
   return *params_[static_cast<size_t>(index)];
 }
 
@@ -70,7 +54,7 @@ std::unique_ptr<ResultTable> Command::Rows() { return Run(nullptr, nullptr); }
 
 std::unique_ptr<ResultTable> Command::Run(long* recordsAffected, const RowSink* sink) {
   auto link = link_.lock();
-  if (!link) NoConnection();
+  if (!link) throw DbException::ConnectionUnusable();
   std::vector<Parameter*> params;
   params.reserve(params_.size());
   for (auto& p : params_) params.push_back(p.get());

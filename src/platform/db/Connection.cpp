@@ -30,9 +30,7 @@ const std::string& Connection::ConnectionString() const { return link_->connecti
 
 void Connection::ConnectionString(std::string value) {
   if (link_->IsOpen()) {
-    link_->Guard([] {
-      throw DbException(dberr::kObjectOpen, "Operation is not allowed when the object is open.");
-    });
+    link_->Guard([] { throw DbException::ObjectOpen(); });
   }
   link_->connectionString = std::move(value);
 }

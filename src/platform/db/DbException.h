@@ -30,6 +30,14 @@ class DbException : public core::RuntimeError {
   // An error of this layer itself (numbers in dberr).
   DbException(int number, const std::string& description);
 
+  // This layer's own errors, each with its number and its one text.
+  static DbException NoCurrentRecord();
+  // item: the name or the ordinal asked for.
+  static DbException ItemNotFound(const std::string& item);
+  static DbException ObjectClosed();
+  static DbException ObjectOpen();
+  static DbException ConnectionUnusable();
+
   const std::vector<DbError>& Errors() const { return errors_; }
   // True when any of the errors says that the link to the server is gone.
   bool LinkBroken() const;

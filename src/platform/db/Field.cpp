@@ -6,7 +6,7 @@
 namespace platform::db {
 
 const ResultTable& Field::Table() const {
-  if (!*table_) throw DbException(dberr::kObjectClosed, "Operation is not allowed when the object is closed.");
+  if (!*table_) throw DbException::ObjectClosed();
   return **table_;
 }
 
@@ -17,10 +17,7 @@ DataTypeEnum Field::Type() const { return Table().columns[static_cast<size_t>(in
 core::Value Field::Value() const {
   const ResultTable& table = Table();
   const long row = *row_;
-  if (row < 0 || static_cast<size_t>(row) >= table.rows.size())
-    throw DbException(dberr::kNoCurrentRecord,
-                      "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
-                      "requires a current record.");
+  if (row < 0 || static_cast<size_t>(row) >= table.rows.size()) throw DbException::NoCurrentRecord();
   return table.rows[static_cast<size_t>(row)][static_cast<size_t>(index_)];
 }
 

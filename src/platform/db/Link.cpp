@@ -25,7 +25,7 @@ Link::~Link() { Close(); }
 
 void Link::Open() {
   Guard([&] {
-    if (IsOpen()) throw DbException(dberr::kObjectOpen, "Operation is not allowed when the object is open.");
+    if (IsOpen()) throw DbException::ObjectOpen();
     errors_.clear();
     std::unique_ptr<Backend> backend = BackendFor(connectionString);
     backend->Open(connectionString, connectionTimeout);
@@ -45,11 +45,7 @@ bool Link::Dead() const { return backend_ && backend_->Dead(); }
 
 void Link::RequireOpen() {
   if (IsOpen()) return;
-  Guard([] {
-    throw DbException(dberr::kConnectionUnusable,
-                      "The connection cannot be used to perform this operation. It is either closed or "
-                      "invalid in this context.");
-  });
+  Guard([] { throw DbException::ConnectionUnusable(); });
 }
 
 std::unique_ptr<ResultTable> Link::Run(CommandTypeEnum type, const std::string& text,

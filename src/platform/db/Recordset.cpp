@@ -8,22 +8,6 @@
 
 namespace platform::db {
 
-namespace {
-
-[[noreturn]] void NoCurrentRecord() {
-  throw DbException(dberr::kNoCurrentRecord,
-                    "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
-                    "requires a current record.");
-}
-
-[[noreturn]] void ItemNotFound(const std::string& item) {
-  throw DbException(dberr::kItemNotFound,
-                    "Item cannot be found in the collection corresponding to the requested name or ordinal. (" +
-                        item + ")");
-}
-
-}  // namespace
-
 Recordset::Recordset() = default;
 Recordset::~Recordset() = default;
 Recordset::Recordset(Recordset&&) noexcept = default;
@@ -32,13 +16,13 @@ Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::Recordset(std::unique_ptr<ResultTable> table) : table_(std::move(table)), row_(0) {}
 
 void Recordset::Open(const std::string& source, LinkOwner& connection, CommandTypeEnum options) {
-  if (table_) throw DbException(dberr::kObjectOpen, "Operation is not allowed when the object is open.");
+  if (table_) throw DbException::ObjectOpen();
   Link& link = *connection.SharedLink();
   *this = Recordset(link.Run(options, source, {}, link.commandTimeout, nullptr, nullptr));
 }
 
 void Recordset::Open(RowSource& command) {
-  if (table_) throw DbException(dberr::kObjectOpen, "Operation is not allowed when the object is open.");
+  if (table_) throw DbException::ObjectOpen();
   *this = Recordset(command.Rows());
 }
 
@@ -50,7 +34,7 @@ void Recordset::Close() noexcept {
 ObjectStateEnum Recordset::State() const { return table_ ? adStateOpen : adStateClosed; }
 
 const ResultTable& Recordset::Table() const {
-  if (!table_) throw DbException(dberr::kObjectClosed, "Operation is not allowed when the object is closed.");
+  if (!table_) throw DbException::ObjectClosed();
   return *table_;
 }
 
@@ -64,22 +48,22 @@ bool Recordset::Bof() const {
 }
 
 void Recordset::MoveFirst() {
-  if (RecordCount() == 0) NoCurrentRecord();
+  if (RecordCount() == 0) throw DbException::NoCurrentRecord();
   row_ = 0;
 }
 
 void Recordset::MoveLast() {
-  if (RecordCount() == 0) NoCurrentRecord();
+  if (RecordCount() == 0) throw DbException::NoCurrentRecord();
   row_ = RecordCount() - 1;
 }
 
 void Recordset::MoveNext() {
-  if (Eof()) NoCurrentRecord();
+  if (Eof()) throw DbException::NoCurrentRecord();
   ++row_;
 }
 
 void Recordset::MovePrevious() {
-  if (row_ < 0 || RecordCount() == 0) NoCurrentRecord();
+  if (row_ < 0 || RecordCount() == 0) throw DbException::NoCurrentRecord();
   --row_;
 }
 
@@ -88,13 +72,13 @@ long Recordset::AbsolutePosition() const { return Bof() || Eof() ? 0 : row_ + 1;
 int Recordset::FieldCount() const { return static_cast<int>(Table().columns.size()); }
 
 Field Recordset::Fields(int index) const {
-  if (index < 0 || index >= FieldCount()) ItemNotFound(std::to_string(index));
+  if (index < 0 || index >= FieldCount()) throw DbException::ItemNotFound(std::to_string(index));
   return Field(table_, row_, index);
 }
 
 Field Recordset::Fields(std::string_view name) const {
   const int i = Table().Find(name);
-  if (i < 0) ItemNotFound(std::string(name));
+  if (i < 0) throw DbException::ItemNotFound(std::string(name));
   return Field(table_, row_, i);
 }
 

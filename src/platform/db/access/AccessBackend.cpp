@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/Text.h"
 #include "platform/db/ConnectionStringParts.h"
 #include "platform/db/InFlightCalls.h"
 #include "platform/db/Parameter.h"
@@ -26,8 +26,6 @@ namespace platform::db::access {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 // The file changed between the start and the end of a copy: what was copied may mix two states.
 struct FileChanged {};
@@ -106,11 +104,8 @@ void AccessBackend::Open(const std::string& connectionString, int /*connectionTi
       break;
     } catch (const MdbError& e) {
       if (e.Problem() != MdbProblem::Damaged) throw AccessFailure::OfFile(e, true);
-      if (read == kReads)
-        throw AccessFailure::StillDamaged(e.what(), read, std::chrono::duration<double>(Clock::now() - start).count());
+      PauseBeforeReadingAgain(read, e.what(), start);
     }
-    if (!interruption_->Pause(std::chrono::milliseconds(kPauseMilliseconds[read - 1])))
-      throw AccessFailure::Cancelled(path_);
   }
   driverName_ = "Access (" + file_->FormatName() + ")";
 }
@@ -152,9 +147,9 @@ std::vector<std::string> AccessBackend::TablesNamed(const JetStatement& statemen
   auto add = [&](const std::string& name) {
     if (name.empty()) return;
     for (const std::string& t : all) {
-      if (!SameName(t, name)) continue;
+      if (!core::EqualsIgnoreCase(t, name)) continue;
       for (const std::string& have : tables)
-        if (SameName(have, t)) return;
+        if (core::EqualsIgnoreCase(have, t)) return;
       tables.push_back(t);
       return;
     }
@@ -213,11 +208,15 @@ std::vector<std::string> AccessBackend::PrepareSnapshot(const JetStatement& stat
       damage = "The Access file \"" + path_ + "\" changed while it was read.";
     }
     Drop();
-    if (read == kReads)
-      throw AccessFailure::StillDamaged(damage, read, std::chrono::duration<double>(Clock::now() - start).count());
-    if (!interruption_->Pause(std::chrono::milliseconds(kPauseMilliseconds[read - 1])))
-      throw AccessFailure::Cancelled(path_);
+    PauseBeforeReadingAgain(read, damage, start);
   }
+}
+
+void AccessBackend::PauseBeforeReadingAgain(int read, const std::string& damage, Clock::time_point start) {
+  if (read == kReads)
+    throw AccessFailure::StillDamaged(damage, read, std::chrono::duration<double>(Clock::now() - start).count());
+  if (!interruption_->Pause(std::chrono::milliseconds(kPauseMilliseconds[read - 1])))
+    throw AccessFailure::Cancelled(path_);
 }
 
 void AccessBackend::IndexFilterColumns(const JetStatement& statement, const std::vector<std::string>& tables) {
@@ -230,13 +229,13 @@ void AccessBackend::IndexFilterColumns(const JetStatement& statement, const std:
     if (!columns) continue;
     auto has = [&](const std::string& name) {
       for (const MdbColumn& c : *columns)
-        if (SameName(c.name, name)) return true;
+        if (core::EqualsIgnoreCase(c.name, name)) return true;
       return false;
     };
     std::vector<std::string> equal, ordered;
     for (const JetStatement::Name& n : statement.Names()) {
       if (!n.afterSelectList || n.isFunction || n.use == Use::Other) continue;
-      if (!n.table.empty() && !SameName(n.table, table)) continue;
+      if (!n.table.empty() && !core::EqualsIgnoreCase(n.table, table)) continue;
       if (!has(n.name)) continue;
       (n.use == Use::Equal ? equal : ordered).push_back(n.name);
     }

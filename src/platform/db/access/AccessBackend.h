@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,13 +54,17 @@ class AccessBackend final : public Backend {
   struct Interruption;
   struct Deadline;
 
-  // The tables of the file the statement names.
+  // The tables of the file the statement names, spelled as the file names them.
   std::vector<std::string> TablesNamed(const JetStatement& statement) const;
   // Makes the file current (read again when its stamp changed) and the snapshot hold the
   // tables; reads again after a pause while it meets damage.
   std::vector<std::string> PrepareSnapshot(const JetStatement& statement, const Deadline& copyDeadline);
   // One read of what PrepareSnapshot needs; throws MdbError, or FileChanged.
   std::vector<std::string> ReadOnce(const JetStatement& statement, const Deadline& copyDeadline);
+  // After read number read (of kReads) met damage: the pause before the next read, cut short
+  // by a stop (Cancelled), or, after the last, the failure naming the damage and the time the
+  // reads since start took.
+  void PauseBeforeReadingAgain(int read, const std::string& damage, std::chrono::steady_clock::time_point start);
   void Refresh();
   void IndexFilterColumns(const JetStatement& statement, const std::vector<std::string>& tables);
   void Drop() noexcept;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "core/Date.h"
+#include "core/Text.h"
 
 namespace platform::db::access {
 
@@ -42,24 +43,6 @@ std::string Quoted(std::string_view text, std::size_t& at, char quote, const cha
   throw std::invalid_argument(std::string(what) + " has no closing " + quote + ": " + std::string(text.substr(at)));
 }
 
-std::string SingleQuoted(const std::string& inner) {
-  std::string out = "'";
-  for (char c : inner) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
-std::string DoubleQuoted(const std::string& inner) {
-  std::string out = "\"";
-  for (char c : inner) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // The serial number of a date literal's text, exactly, as the snapshot keeps dates.
 std::string SerialText(const std::string& literal) {
   const std::optional<core::Date> d = core::ParseDate(literal);
@@ -76,6 +59,15 @@ bool SameWord(std::string_view text, std::size_t at, const char* word) {
 }
 
 }  // namespace
+
+std::string JetStatement::QuotedName(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
 
 JetStatement::Use JetStatement::UseOf(std::string_view text, std::size_t start, std::size_t end, bool inOrder) {
   if (inOrder) return Use::Order;
@@ -141,7 +133,7 @@ JetStatement::JetStatement(std::string_view text) {
       sql_.append(text.substr(start, i - start));
     } else if (c == '"') {
       endName(false);
-      sql_ += SingleQuoted(Quoted(text, i, '"', "A text literal"));
+      sql_ += "'" + core::SqlQuoted(Quoted(text, i, '"', "A text literal")) + "'";
     } else if (c == '#') {
       endName(false);
       const std::size_t close = text.find('#', i + 1);
@@ -154,7 +146,7 @@ JetStatement::JetStatement(std::string_view text) {
       if (close == std::string_view::npos)
         throw std::invalid_argument("A name in brackets has no closing ]: " + std::string(text.substr(i)));
       std::string name(text.substr(i + 1, close - i - 1));
-      sql_ += DoubleQuoted(name);
+      sql_ += QuotedName(name);
       addPart(std::move(name), i, close + 1);
       i = close + 1;
     } else if (WordStart(c)) {

@@ -38,6 +38,10 @@ class JetStatement {
   const std::string& Sql() const { return sql_; }
   const std::vector<Name>& Names() const { return names_; }
 
+  // A table's or column's name as the snapshot's SQL writes it: in double quotes, a double
+  // quote inside doubled.
+  static std::string QuotedName(std::string_view name);
+
  private:
   // How the name that stands in text from start to end is used.
   static Use UseOf(std::string_view text, std::size_t start, std::size_t end, bool inOrder);

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <limits>
 
+#include "core/Text.h"
 #include "platform/db/Parameter.h"
+#include "platform/db/access/JetStatement.h"
 #include "platform/db/access/JetTextCollation.h"
 #include "platform/db/access/SnapshotFile.h"
 
@@ -23,17 +25,6 @@ constexpr int kCacheKiB = 1024;
 constexpr int kRowsBetweenChecks = 512;
 // Rows ANALYZE looks at in each index: enough to tell a key from a flag.
 constexpr int kAnalysisRows = 1000;
-
-bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-std::string Quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // How a column is declared in the snapshot; the declared type also tells, when a result's
 // column is read, which kind of value it gives back.
@@ -261,7 +252,7 @@ void Snapshot::Exec(const std::string& sql) {
 
 Snapshot::Table* Snapshot::Find(const std::string& table) {
   for (auto& t : tables_)
-    if (SameName(t->name, table)) return t.get();
+    if (core::EqualsIgnoreCase(t->name, table)) return t.get();
   return nullptr;
 }
 
@@ -278,16 +269,15 @@ const std::vector<MdbColumn>* Snapshot::Columns(const std::string& table) const 
 
 void Snapshot::Copy(MdbFile& file, const std::string& table, const std::function<void()>& between) {
   auto entry = std::make_unique<Table>();
+  entry->name = table;
   entry->columns = file.Columns(table);
-  for (const std::string& name : file.TableNames())
-    if (SameName(name, table)) entry->name = name;
-  if (entry->name.empty()) entry->name = table;
   entry->number = static_cast<int>(tables_.size()) + 1;
 
-  std::string create = "CREATE TABLE " + Quoted(entry->name) + " (";
-  std::string insert = "INSERT INTO " + Quoted(entry->name) + " VALUES (";
+  std::string create = "CREATE TABLE " + JetStatement::QuotedName(entry->name) + " (";
+  std::string insert = "INSERT INTO " + JetStatement::QuotedName(entry->name) + " VALUES (";
   for (std::size_t i = 0; i < entry->columns.size(); ++i) {
-    create += (i ? ", " : "") + Quoted(entry->columns[i].name) + " " + Declared(entry->columns[i]);
+    create +=
+        (i ? ", " : "") + JetStatement::QuotedName(entry->columns[i].name) + " " + Declared(entry->columns[i]);
     insert += i ? ", ?" : "?";
   }
   Exec(create + ")");
@@ -328,7 +318,8 @@ void Snapshot::Copy(MdbFile& file, const std::string& table, const std::function
   } catch (...) {
     // What was copied goes with the table: a table is there whole or not at all.
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + Quoted(entry->name)).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, ("DROP TABLE IF EXISTS " + JetStatement::QuotedName(entry->name)).c_str(), nullptr, nullptr,
+                 nullptr);
     throw;
   }
   tables_.push_back(std::move(entry));
@@ -340,22 +331,23 @@ bool Snapshot::Index(const std::string& table, const std::vector<std::string>& c
   std::vector<std::size_t> list;
   for (const std::string& column : columns) {
     for (std::size_t i = 0; i < t->columns.size(); ++i) {
-      if (!SameName(t->columns[i].name, column) || !Indexable(t->columns[i].kind)) continue;
+      if (!core::EqualsIgnoreCase(t->columns[i].name, column) || !Indexable(t->columns[i].kind)) continue;
       if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
     }
   }
   if (list.empty() || std::find(t->indexes.begin(), t->indexes.end(), list) != t->indexes.end()) return false;
-  std::string sql = "CREATE INDEX " +
-                    Quoted("ix" + std::to_string(t->number) + "_" + std::to_string(t->indexes.size() + 1)) + " ON " +
-                    Quoted(t->name) + " (";
-  for (std::size_t k = 0; k < list.size(); ++k) sql += (k ? ", " : "") + Quoted(t->columns[list[k]].name);
+  const std::string index = "ix" + std::to_string(t->number) + "_" + std::to_string(t->indexes.size() + 1);
+  std::string sql =
+      "CREATE INDEX " + JetStatement::QuotedName(index) + " ON " + JetStatement::QuotedName(t->name) + " (";
+  for (std::size_t k = 0; k < list.size(); ++k)
+    sql += (k ? ", " : "") + JetStatement::QuotedName(t->columns[list[k]].name);
   Exec(sql + ")");
   t->indexes.push_back(std::move(list));
   return true;
 }
 
 void Snapshot::Analyze(const std::string& table) {
-  if (const Table* t = Find(table)) Exec("ANALYZE " + Quoted(t->name));
+  if (const Table* t = Find(table)) Exec("ANALYZE " + JetStatement::QuotedName(t->name));
 }
 
 namespace {

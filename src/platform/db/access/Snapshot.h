@@ -55,8 +55,8 @@ class Snapshot {
   // The columns of a table copied in; null for one that is not.
   const std::vector<MdbColumn>* Columns(const std::string& table) const;
 
-  // Copies the table: its columns, then every row the file gives. between is called every so
-  // many rows and may throw to stop the copy. Throws MdbError (the file's), SnapshotError,
+  // Copies the table (named as the file names it): its columns, then every row the file gives.
+  // between is called every so many rows and may throw to stop the copy. Throws MdbError (the file's), SnapshotError,
   // or what between throws; a table whose copy failed is not in the snapshot.
   void Copy(MdbFile& file, const std::string& table, const std::function<void()>& between);
 
