@@ -1,5 +1,6 @@
 #include "platform/db/access/SnapshotFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -43,6 +45,34 @@ long long& InMemorySetting() {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens the snapshot folder itself never through a link (the folder above it may be one: an
+// installation reached through a link). With make, a missing folder is made. An invalid
+// descriptor with errno set when it cannot be opened (ELOOP or ENOTDIR: a link or a file there).
+platform::os::UniqueFd OpenFolder(const std::string& folder, bool make) {
+  const fs::path path(folder);
+  const std::string parentPath = path.parent_path().empty() ? "." : path.parent_path().string();
+  const std::string name = path.filename().string();
+  platform::os::UniqueFd parent(::open(parentPath.c_str(), kFolderFlags));
+  if (!parent) return {};
+  int fd = ::openat(parent.get(), name.c_str(), kFolderFlags | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT && make) {
+    if (::mkdirat(parent.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return {};
+    fd = ::openat(parent.get(), name.c_str(), kFolderFlags | O_NOFOLLOW);
+  }
+  return platform::os::UniqueFd(fd);
+}
+
+// Letters for a file name of our own making.
+std::string RandomLetters() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < 6; ++i) out += kLetters[random() % (sizeof kLetters - 1)];
+  return out;
+}
+
 }  // namespace
 
 std::string SnapshotFile::Folder() {
@@ -74,24 +104,33 @@ bool SnapshotFile::IsSnapshotName(const std::string& name) {
 
 SnapshotFile::SnapshotFile(const std::string& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec)
-    throw std::runtime_error("The folder " + folder + " for the snapshot of the Access file cannot be made: " +
-                             ec.message() + ".");
-  // The file is locked right after it is made; a start-up clean-up that takes it in between
-  // removes it, which the check below sees, and the next name is tried.
+  fs::create_directories(fs::path(folder).parent_path(), ec);
+  folder_ = OpenFolder(folder, true);
+  if (!folder_)
+    throw std::runtime_error("The folder " + folder + " for the snapshot of the Access file cannot be used: " +
+                             (errno == ELOOP || errno == ENOTDIR
+                                  ? std::string("it is a link or no folder; nothing is written through it")
+                                  : std::string(std::strerror(errno))) +
+                             ".");
+  // The file is made in the folder as opened, never through a link, and locked right after;
+  // a start-up clean-up that takes it in between removes it, which the check below sees, and
+  // the next name is tried.
   for (int attempt = 0; attempt < 10; ++attempt) {
-    std::string name = folder + "/" + kPrefix + std::to_string(::getpid()) + "_XXXXXX" + kSuffix;
-    const int fd = ::mkostemps(name.data(), static_cast<int>(std::strlen(kSuffix)), O_CLOEXEC);
+    std::string name = kPrefix + std::to_string(::getpid()) + "_" + RandomLetters() + kSuffix;
+    const int fd = ::openat(folder_.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0)
       throw std::runtime_error("The snapshot of the Access file cannot be made in " + folder + ": " +
                                std::strerror(errno) + ".");
     platform::os::UniqueFd file(fd);
-    struct stat own {}, at {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &own) != 0 || ::lstat(name.c_str(), &at) != 0 ||
-        !SameFile(own, at))
+    struct stat own {
+    }, at{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &own) != 0 ||
+        ::fstatat(folder_.get(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(own, at))
       continue;
-    path_ = std::move(name);
+    // The database engine opens the file by a name that goes through the folder as opened.
+    path_ = "/proc/self/fd/" + std::to_string(folder_.get()) + "/" + name;
+    name_ = std::move(name);
     lock_ = std::move(file);
     return;
   }
@@ -100,25 +139,32 @@ SnapshotFile::SnapshotFile(const std::string& folder) {
 }
 
 SnapshotFile::~SnapshotFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!name_.empty()) ::unlinkat(folder_.get(), name_.c_str(), 0);
 }
 
 std::vector<SnapshotFile::Leftover> SnapshotFile::RemoveLeftovers(const std::string& folder) {
   std::vector<Leftover> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!IsSnapshotName(name)) continue;
-    const std::string path = it->path().string();
-    platform::os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    struct stat own {}, at {};
+  // A link or a file at the folder's name is no folder of ours: nothing behind it is touched.
+  const platform::os::UniqueFd dir = OpenFolder(folder, false);
+  if (!dir) return out;
+  std::vector<std::string> names;
+  if (DIR* list = ::fdopendir(::dup(dir.get()))) {
+    while (const dirent* entry = ::readdir(list))
+      if (IsSnapshotName(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(list);
+  }
+  for (const std::string& name : names) {
+    platform::os::UniqueFd fd(
+        ::openat(dir.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat own {
+    }, at{};
     if (!fd || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode)) continue;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a process uses it
     // Removed only while locked, and only if the name still is that file.
-    if (::lstat(path.c_str(), &at) != 0 || !SameFile(own, at)) continue;
+    if (::fstatat(dir.get(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(own, at)) continue;
     Leftover l;
-    l.path = path;
-    l.removed = ::unlink(path.c_str()) == 0;
+    l.path = folder + "/" + name;
+    l.removed = ::unlinkat(dir.get(), name.c_str(), 0) == 0;
     if (!l.removed) l.error = std::strerror(errno);
     out.push_back(std::move(l));
   }

@@ -15,13 +15,15 @@ namespace platform::db::access {
 // only a lock tells a leftover from a file in use.
 class SnapshotFile {
  public:
-  // Makes the file, empty and locked, in folder (made when missing). Throws std::runtime_error
+  // Makes the file, empty and locked, in folder (made when missing). The folder is opened
+  // never through a link: a link or a file at its name is refused. Throws std::runtime_error
   // naming the folder and the reason.
   explicit SnapshotFile(const std::string& folder);
   ~SnapshotFile();  // removes the file, then lets the lock go
   SnapshotFile(const SnapshotFile&) = delete;
   SnapshotFile& operator=(const SnapshotFile&) = delete;
 
+  // The name to open the file by: it goes through the folder as it was opened.
   const std::string& Path() const { return path_; }
 
   // The folder snapshots go to: the one set last, else temp/ beside the executable.
@@ -38,12 +40,15 @@ class SnapshotFile {
     std::string error;  // why it could not be removed
   };
   // Removes the snapshot files in folder that no process holds; those in use stay. Only
-  // regular files of the snapshot's name.
+  // regular files of the snapshot's name, and nothing when a link or a file stands at the
+  // folder's name.
   static std::vector<Leftover> RemoveLeftovers(const std::string& folder);
   // Whether a file name is a snapshot's.
   static bool IsSnapshotName(const std::string& name);
 
  private:
+  platform::os::UniqueFd folder_;
+  std::string name_;
   std::string path_;
   platform::os::UniqueFd lock_;
 };

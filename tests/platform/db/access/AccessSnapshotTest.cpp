@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AccessFixture.h"
+#include "platform/db/DbException.h"
 #include "platform/db/InFlightCalls.h"
 
 namespace {
@@ -115,6 +116,34 @@ TEST_F(AccessSnapshot, TheCleanUpRemovesLeftoversOnlyAndKeepsSnapshotsInUse) {
   ::waitpid(other, nullptr, 0);
   mine.Close();
   EXPECT_EQ(SnapshotFiles(), (std::vector<std::string>{"AccessSnapshot_notes.txt"}));
+}
+
+// The snapshot folder is the program's own: a link in its place (to a folder holding a file of a
+// snapshot's name, say) is never written through nor cleaned up through; the statement fails
+// naming the folder, and the import is held as for any snapshot that cannot be made.
+TEST_F(AccessSnapshot, ALinkAtTheSnapshotFolderIsNeitherWrittenNorCleanedThrough) {
+  InFiles();
+  Write(Visits(3), {{10, 100, 12}});
+  const std::string elsewhere = folder.File("elsewhere");
+  std::filesystem::create_directories(elsewhere);
+  const std::string bait = elsewhere + "/AccessSnapshot_1_abcdef.sqlite";
+  std::ofstream(bait) << "not ours";
+  std::filesystem::remove_all(Snapshots());
+  std::filesystem::create_directory_symlink(elsewhere, Snapshots());
+
+  EXPECT_TRUE(SnapshotFile::RemoveLeftovers(Snapshots()).empty());
+  Connection cnn;
+  cnn.Open(AccessString(Mdb()));
+  try {
+    Rows(cnn, "SELECT MAX(ID) FROM Tbl_Transaction_PDA");
+    ADD_FAILURE() << "a snapshot was made through the link";
+  } catch (const platform::db::DbException& e) {
+    EXPECT_NE(std::string(e.what()).find(Snapshots()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("it is a link or no folder"), std::string::npos) << e.what();
+  }
+  std::vector<std::string> there;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere)) there.push_back(entry.path().string());
+  EXPECT_EQ(there, std::vector<std::string>{bait});
 }
 
 class AccessLongStatement : public AccessSnapshot {
