@@ -23,5 +23,7 @@ std::vector<std::string> Split(std::string_view s, std::string_view delimiter);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Doubles every apostrophe so that the text can stand inside a quoted SQL literal.
 std::string SqlQuoted(std::string_view s);
+// Appends one character (a code point up to 0x10FFFF) to out as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace core

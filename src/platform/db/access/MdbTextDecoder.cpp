@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/Text.h"
 #include "platform/db/access/MdbFile.h"
 
 namespace platform::db::access {
@@ -9,24 +10,6 @@ namespace platform::db::access {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-void AppendUtf8(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-  }
-}
 
 constexpr std::uint32_t kReplacement = 0xfffd;
 
@@ -37,10 +20,10 @@ class Utf16Sink {
   void Unit(std::uint16_t u) {
     if (u >= 0xdc00 && u <= 0xdfff) {
       if (high_ != 0) {
-        AppendUtf8(0x10000 + ((high_ - 0xd800) << 10) + (u - 0xdc00), out_);
+        core::AppendUtf8(out_, 0x10000 + ((high_ - 0xd800) << 10) + (u - 0xdc00));
         high_ = 0;
       } else {
-        AppendUtf8(kReplacement, out_);
+        core::AppendUtf8(out_, kReplacement);
       }
       return;
     }
@@ -48,12 +31,12 @@ class Utf16Sink {
     if (u >= 0xd800 && u <= 0xdbff) {
       high_ = u;
     } else {
-      AppendUtf8(u, out_);
+      core::AppendUtf8(out_, u);
     }
   }
   // A high surrogate that no low one followed.
   void Flush() {
-    if (high_ != 0) AppendUtf8(kReplacement, out_);
+    if (high_ != 0) core::AppendUtf8(out_, kReplacement);
     high_ = 0;
   }
 
@@ -109,7 +92,7 @@ void MdbTextDecoder::DecodeUtf16(const std::uint8_t* bytes, std::size_t size, st
       i += 2;
     } else {
       sink.Flush();
-      AppendUtf8(kReplacement, out);
+      core::AppendUtf8(out, kReplacement);
       ++i;
     }
   }

@@ -1,5 +1,7 @@
 #include "platform/db/odbc/WideText.h"
 
+#include "core/Text.h"
+
 namespace platform::db::odbc {
 
 namespace {
@@ -13,24 +15,6 @@ void AppendUtf16(std::vector<SQLWCHAR>& out, char32_t cp) {
     out.push_back(static_cast<SQLWCHAR>(0xDC00 + (cp & 0x3FF)));
   } else {
     out.push_back(static_cast<SQLWCHAR>(cp));
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
@@ -90,7 +74,7 @@ std::string WideText::ToUtf8(const SQLWCHAR* units, size_t length) {
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       u = kReplacement;
     }
-    AppendUtf8(out, u);
+    core::AppendUtf8(out, u);
   }
   return out;
 }
