@@ -34,8 +34,8 @@ void ClearActivityLog();
 
 // Opens the help page of a topic ("12036" or "7J4W4X" opens <topic>.html of the
 // program's help folder) through ShowHelpPage (QALmsgBoxHandler.h): a page that is
-// missing, or that the desktop could not hand to a browser, is told to the
-// operator in a message box naming the page; the caller carries on either way. A
+// missing, or that the desktop could not hand to a browser (at once or a moment
+// later), is told to the operator in a message box naming the page; the caller carries on either way. A
 // topic that is no page name ("../x") opens nothing.
 void ShowHelpTopic(const std::string& topic);
 void ShowHtmlHelpTopic(const std::string& topic);

@@ -133,22 +133,26 @@ void ShowHelpPage(const std::string& helpFolder, const std::string& topic) {
     return;
   const std::filesystem::path page =
       std::filesystem::path(helpFolder.empty() ? "help" : helpFolder) / (topic + ".html");
-  auto tell = [&ctx](const std::string& prompt) {
-    if (ctx.logger) ctx.logger->WriteLog(prompt, 2);
-    if (ctx.msgBox) ctx.msgBox->QalMsgBox(prompt, 48, std::string("Unable to display help"));
+  // The program's handler as it is when told: a failure of the desktop may come after the start.
+  auto tell = [](const std::string& prompt) {
+    ProgramContext& now = Program();
+    if (now.logger) now.logger->WriteLog(prompt, 2);
+    if (now.msgBox) now.msgBox->QalMsgBox(prompt, 48, std::string("Unable to display help"));
   };
   std::error_code ec;
   if (!std::filesystem::is_regular_file(page, ec)) {
     tell("The help page " + page.string() + " is missing. Reinstall the program to restore its help pages.");
     return;
   }
+  auto noBrowser = [tell, shown = page.string()] {
+    tell("The help page " + shown +
+         " could not be opened: this desktop has no web browser set up to show it. Open the file in a browser.");
+  };
   bool opened = false;
   try {
-    opened = ctx.ui.shell && ctx.ui.shell->OpenUrl(page.string());
+    opened = ctx.ui.shell && ctx.ui.shell->OpenUrl(page.string(), noBrowser);
   } catch (...) {
     // Told below like any other refusal: the caller carries on.
   }
-  if (!opened)
-    tell("The help page " + page.string() +
-         " could not be opened: this desktop has no web browser set up to show it. Open the file in a browser.");
+  if (!opened) noBrowser();
 }

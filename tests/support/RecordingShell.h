@@ -11,7 +11,7 @@ namespace testsupport {
 // it opened it (or, with opens false, that the desktop has nothing to open it with).
 class RecordingShell : public platform::ui::ShellOpener {
  public:
-  bool OpenUrl(const std::string& target) override {
+  bool OpenUrl(const std::string& target, Failure) override {
     opened.push_back(target);
     return opens;
   }

@@ -20,6 +20,15 @@
 
 namespace {
 
+// The log could not be shown: the box names it, to be opened by hand. It may come after the
+// window has gone, so it needs nothing of it.
+void TellNoViewer(const std::string& path) {
+  if (QALmsgBoxHandler* box = Program().msgBox)
+    box->QalMsgBox("No viewer was found for the log " + path +
+                       ": this desktop has no program set up to open text files. Open the file in a text editor.",
+                   48, std::string("Unable to display the log"));
+}
+
 std::string Setting(const char* key) {
   QALConfiguration* config = Program().config;
   return config ? config->item(key) : std::string();
@@ -160,13 +169,11 @@ void CommonNTActivity::ViewFullLog() {
   const std::string path = watcher_ ? watcher_->LastLogFilePath() : std::string();
   if (path.empty()) return;  // no log known: nothing to open
   platform::ui::ShellOpener* shell = Program().ui.shell;
-  // The desktop refuses when it has no program for text files; otherwise the click would end
-  // in a warning on standard error that nobody at the window sees.
-  if (shell && shell->OpenUrl(path)) return;
-  if (QALmsgBoxHandler* box = Program().msgBox)
-    box->QalMsgBox("No viewer was found for the log " + path +
-                       ": this desktop has no program set up to open text files. Open the file in a text editor.",
-                   48, std::string("Unable to display the log"));
+  // The desktop refuses at once where it finds no opener at all, and tells a moment later where
+  // its opener has no program for text files; either way the click would otherwise end in a
+  // warning on standard error that nobody at the window sees.
+  if (shell && shell->OpenUrl(path, [path] { TellNoViewer(path); })) return;
+  TellNoViewer(path);
 }
 
 void CommonNTActivity::closeEvent(QCloseEvent* event) {

@@ -154,7 +154,7 @@ void CommonHelpAbout::OpenCaption(const QLabel* label) {
   const std::string caption = label->property("caption").toString().toStdString();
   if (!shell || caption.empty()) return;
   try {
-    shell->OpenUrl(caption);
+    shell->OpenUrl(caption, {});  // whether a browser showed it is not looked at
   } catch (...) {
     // A desktop without a browser opens nothing; the window carries on.
   }

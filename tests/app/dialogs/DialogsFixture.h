@@ -61,7 +61,7 @@ class RecordingPresenter : public platform::ui::MessagePresenter {
 
 class RecordingShell : public platform::ui::ShellOpener {
  public:
-  bool OpenUrl(const std::string& target) override {
+  bool OpenUrl(const std::string& target, Failure) override {
     opened.push_back(std::filesystem::path(target).filename().string());
     return true;
   }

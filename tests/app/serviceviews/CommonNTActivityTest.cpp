@@ -7,6 +7,8 @@
 #include "app/serviceviews/CommonNTActivity.h"
 #include "app/serviceviews/ServiceViewsFixture.h"
 #include "foundation/QALLoggerTXT.h"
+#include "platform/qt/QtShellOpener.h"
+#include "support/FakeXdgOpen.h"
 
 using serviceviews::ServiceViews;
 namespace fs = std::filesystem;
@@ -156,6 +158,55 @@ TEST_F(ServiceViews, ViewFullLogWithoutAViewerSaysSoAndNamesTheLog) {
   EXPECT_EQ(shell_.opened.size(), 2u);
   EXPECT_EQ(boxes_.boxes.size(), 1u);
   delete w.data();
+}
+
+// Where xdg-open has no program for the file, the program hears of it only by its exit status, a moment after
+// it started: the box comes then, for the log as for the help, also when the window has gone in
+// between; an opener that succeeds brings none.
+TEST_F(ServiceViews, AFailureOfTheDesktopsOpenerAfterItStartedIsToldInTheBox) {
+  const std::string log = WriteServiceLog("10:00:00 : one\r\n");
+  fs::create_directories(folder_ / "help");
+  std::ofstream(folder_ / "help" / "12049.html") << "<html></html>";
+  const std::string page = (folder_ / "help" / "12049.html").string();
+  const std::string noViewer = "No viewer was found for the log " + log +
+                               ": this desktop has no program set up to open text files. Open the file in a text "
+                               "editor.";
+  const std::string noBrowser = "The help page " + page +
+                                " could not be opened: this desktop has no web browser set up to show it. Open the "
+                                "file in a browser.";
+  platform::qt::QtShellOpener desktop;
+  objects_->context.ui.shell = &desktop;
+  struct Case {
+    const char* key;
+    const char* script;
+    bool closeFirst;  // the window is gone before the opener ends
+    std::string title;
+    std::string prompt;
+  };
+  for (const Case& c : {Case{"order", "exit 3", false, "Unable to display the log", noViewer},
+                        Case{"order", "exit 4", true, "Unable to display the log", noViewer},
+                        Case{"help", "exit 3", false, "Unable to display help", noBrowser},
+                        Case{"order", "exit 0", false, "", ""}, Case{"help", "exit 0", false, "", ""}}) {
+    const std::string what = std::string(c.key) + ", " + c.script + (c.closeFirst ? ", window closed" : "");
+    testsupport::FakeXdgOpen xdg(c.script);
+    ASSERT_TRUE(xdg.Ok());
+    boxes_.boxes.clear();
+    QPointer<CommonNTActivity> w = CommonNTActivity::Open(Icons(), nullptr);
+    windowchecks::Press(*w->myToolBar(), c.key);
+    EXPECT_TRUE(boxes_.boxes.empty()) << what << ": nothing is known yet";
+    if (c.closeFirst) delete w.data();
+    ASSERT_TRUE(qttest::RunUntil([&] { return desktop.Watching() == 0; })) << what;
+    if (c.prompt.empty()) {
+      EXPECT_TRUE(boxes_.boxes.empty()) << what;
+    } else {
+      ASSERT_EQ(boxes_.boxes.size(), 1u) << what;
+      EXPECT_EQ(boxes_.boxes[0].prompt, c.prompt) << what;
+      EXPECT_EQ(boxes_.boxes[0].title, c.title) << what;
+      EXPECT_EQ(boxes_.boxes[0].style, 48) << what;
+    }
+    delete w.data();
+  }
+  objects_->context.ui.shell = &shell_;
 }
 
 TEST_F(ServiceViews, HandEditedRefreshSettingsThatAreNoNumbersFallBackToTheDefaults) {

@@ -15,7 +15,7 @@ class AboutBox : public shelltest::ShellProgram {};
 // A desktop without a browser.
 class FailingShell : public platform::ui::ShellOpener {
  public:
-  bool OpenUrl(const std::string&) override { throw std::runtime_error("no browser"); }
+  bool OpenUrl(const std::string&, Failure) override { throw std::runtime_error("no browser"); }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/ActivityList.h"
@@ -30,14 +31,16 @@ class FakeActivityList : public platform::ui::ActivityList {
 // A desktop that records what it was asked to open.
 class FakeShellOpener : public platform::ui::ShellOpener {
  public:
-  bool OpenUrl(const std::string& target) override {
+  bool OpenUrl(const std::string& target, Failure onFailure) override {
     opened.push_back(target);
     if (fail) throw std::runtime_error("no desktop");
+    later = std::move(onFailure);
     return !refuse;
   }
   std::vector<std::string> opened;
   bool fail = false;
   bool refuse = false;  // the desktop has no program for it
+  Failure later;        // what the desktop would run once its opener found no program
 };
 
 // Records each message box and answers OK.

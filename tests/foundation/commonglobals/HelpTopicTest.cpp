@@ -84,14 +84,21 @@ TEST_F(HelpTopicTest, APageNoBrowserTakesIsToldAndDoesNotReachTheCaller) {
     bool fail;     // the desktop throws
     bool refuse;   // the desktop answers false
     bool noShell;  // no desktop at all
+    bool later;    // the desktop took it, and its opener then found no browser
   };
-  for (const Case& c : {Case{"throws", true, false, false}, Case{"refuses", false, true, false},
-                        Case{"no desktop", false, false, true}}) {
+  for (const Case& c : {Case{"throws", true, false, false, false}, Case{"refuses", false, true, false, false},
+                        Case{"no desktop", false, false, true, false}, Case{"later", false, false, false, true}}) {
     presenter_.shown.clear();
     shell_.fail = c.fail;
     shell_.refuse = c.refuse;
+    shell_.later = nullptr;
     ctx_.ui.shell = c.noShell ? nullptr : &shell_;
     EXPECT_NO_THROW(CommonGlobals::ShowHelpTopic("12036")) << c.what;
+    if (c.later) {
+      EXPECT_TRUE(Told().empty()) << c.what;
+      ASSERT_TRUE(shell_.later) << c.what;
+      shell_.later();
+    }
     EXPECT_EQ(Told(), std::vector<std::string>{told}) << c.what;
   }
 }
